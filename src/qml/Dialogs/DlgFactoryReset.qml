@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Layouts
+
+import "../Controls"
+
+// Asks for a factory reset and then holds the screen while the headset resets: a bar fills in
+// 15 one-second steps and the dialog closes a second after it is full. The opener sends the
+// reset on positiveClicked(). During the countdown the simulated headset is allowed, so the
+// screen below survives the headset dropping off the bus, and nothing but the timer closes it.
+ZelPopupDialog {
+    id: root
+
+    // The user confirmed; raised once the countdown has started.
+    signal positiveClicked()
+
+    focus: true
+    closePolicy: confirmTimer.running ? ZelPopupDialog.NoAutoClose : ZelPopupDialog.CloseOnEscape
+
+    // A dialog destroyed during its countdown withdraws the allowance it gave.
+    Component.onDestruction: {
+        if (confirmTimer.running)
+            App.setSimulationAllowed(false)
+    }
+
+    Timer {
+        id: confirmTimer
+
+        readonly property int from: 0
+        readonly property int to: 15
+        property int value: 0
+
+        function startProgress() {
+            App.setSimulationAllowed(true)
+            value = from
+            restart()
+        }
+
+        objectName: "confirmTimer"
+        interval: 1000
+        repeat: true
+        triggeredOnStart: false
+
+        onTriggered: {
+            if (value >= to) {
+                App.setSimulationAllowed(false)
+                stop()
+                root.close()
+            } else {
+                value += 1
+            }
+        }
+    }
+
+    contentItem: ColumnLayout {
+        id: mainLayout
+
+        spacing: 32
+
+        ColumnLayout {
+            spacing: 16
+            focus: true
+
+            ZelTextCaption {
+                objectName: "labelTitle"
+                text: qsTr("Factory Reset")
+                font.pixelSize: App.theme.fontSizeTitle
+                font.bold: true
+            }
+
+            ZelText {
+                objectName: "labelText"
+                text: qsTr("This will remove all personal configurations. This cannot be reversed.")
+                color: App.theme.colorTextHighlighted
+                font.pixelSize: App.theme.fontSizeTitle
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        ZelProgressBar {
+            objectName: "progressBar"
+            from: confirmTimer.from
+            to: confirmTimer.to
+            value: confirmTimer.value
+            visible: confirmTimer.running
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+        }
+
+        RowLayout {
+            objectName: "buttonRow"
+            spacing: App.theme.layoutRowSpacingSmall
+            visible: !confirmTimer.running
+            enabled: !confirmTimer.running
+
+            Item {
+                Layout.fillWidth: true
+            }
+
+            ZelButtonHidden {
+                objectName: "cancelButton"
+                text: qsTr("Cancel")
+                onClicked: root.close()
+            }
+
+            ZelButton {
+                objectName: "confirmButton"
+                text: qsTr("Confirm")
+                onClicked: {
+                    confirmTimer.startProgress()
+                    root.positiveClicked()
+                }
+            }
+        }
+    }
+}
