@@ -8,33 +8,35 @@
 
 namespace Platform {
 
+class ISolvarineSerialPortClient;
 class KestrinHidApiClient;
 
-// The hardware bus over hidapi. It polls, once at start and then every second on a worker thread
-// of its own, for the one headset-family device it can hold: a headset, a dongle, or a device
-// that answers only well enough for a firmware update. A wired headset wins over a dongle.
+// The hardware bus over hidapi. It polls on a worker thread of its own, once at start and then
+// every second, for the one headset-family device it can hold (a headset, a dongle, or a device
+// that answers only well enough for a firmware update; a wired headset wins over a dongle) and
+// for the serial-port device.
 //
 // A full device keeps its HID handle open and leaves when the HID client closes that handle
 // (deviceGone, on the first failed transfer). A firmware-only device is held with the HID device
 // closed, so that the firmware updater can reach it; each poll reopens it briefly to see whether
-// it now answers as a full device, and it leaves when it no longer opens.
+// it now answers as a full device, and it leaves when it no longer opens or when another device
+// is found in its place.
 //
-// The serial-port device is not probed: its client never opens a port in this build, so such a
-// probe could find nothing.
+// No probe, initialisation or pairing exchange ever runs on the caller's thread: all device I/O
+// is made on the worker, so a window on the GUI thread keeps drawing while a headset is set up.
 //
-// Every probe, change of the held device and announcement happens under the bus mutex; the HID
+// Every probe, change of the held devices and announcement happens under the bus mutex; the HID
 // client's own mutex is only ever taken inside it.
 class HidHwBus final : public IHwBus {
     Q_OBJECT
 
 public:
-    // On the process-wide HID client by default; tests pass their own.
-    explicit HidHwBus(KestrinHidApiClient* client = nullptr);
+    // On the process-wide clients by default; tests pass their own.
+    explicit HidHwBus(KestrinHidApiClient* client = nullptr, ISolvarineSerialPortClient* serial = nullptr);
     // Stops polling and closes the devices.
     ~HidHwBus() override;
 
-    // The first probe runs on the calling thread, so that a device connected at start is
-    // announced before the caller goes on; the polls run on the bus's worker.
+    // Returns at once; the first probe runs on the worker, and firstProbeDone follows it.
     void runBus() override;
     void stopBus(bool closeDevices) override;
     void tryPairKestrinDongle() override;
@@ -46,19 +48,26 @@ public:
 
 private slots:
     void onKestrinDeviceGone(void* handle);
+    void onSolvarineDeviceGone();
 
 private:
-    void runTimer();
+    void poll();
     void tryPorts();
     void tryKestrinUnsafe();
+    void trySolvarineUnsafe();
     bool onDeviceDetectedUnsafe(const Devices::SharedDeviceImpl& device);
     void removeKestrinImplUnsafe();
+    void removeKestrinIfGoneUnsafe(void* handle);
     bool hasKestrinFwOnlyUnsafe() const { return m_kestrinFwOnly.load(); }
 
     KestrinHidApiClient& m_client;
+    ISolvarineSerialPortClient& m_serial;
     std::mutex m_mutex;
     Utils::TimersThread::TimerId m_pollTimer = -1;
+    // Set by runBus, cleared by the first poll after it, which then emits firstProbeDone.
+    bool m_firstProbePending = false;
     Devices::SharedDeviceImpl m_kestrin;
+    Devices::SharedDeviceImpl m_solvarine;
     // The handle the full device in m_kestrin was opened under, for telling its close apart.
     void* m_kestrinHandle = nullptr;
     // Written under the mutex; read without it only to skip the bus's own closes early.
