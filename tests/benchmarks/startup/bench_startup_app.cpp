@@ -2,10 +2,19 @@
 // (qMain, Main.qml) built against the emulated hid_* functions of tests/support/hid, so that a
 // dongle can be plugged in at start without hardware. Never the product: a benchmark executable.
 //
-//   VELMOR_BENCH_DEVICE=none    exits right after the first frame;
-//   VELMOR_BENCH_DEVICE=dongle  starts with a kestrin_2 dongle plugged in, then after the first
-//                               frame measures the start-up until the headset screen, unplugs the
-//                               dongle, plugs another one in and measures that plug-in too.
+//   VELMOR_BENCH_DEVICE=none    waits for the first complete frame;
+//   VELMOR_BENCH_DEVICE=dongle  starts with a kestrin_2 dongle plugged in (=wired: a kestrin_2
+//                               headset on its cable), then after the first frame measures the
+//                               start-up until the headset screen and its values, unplugs the
+//                               device, plugs another one in and measures that plug-in too.
+// Then each stays until the driver's hold time is over (the peak memory over that time).
+//
+// Every frame of the window is judged after its layout pass (afterAnimating, on the GUI thread)
+// and timed at its swap: "complete" when the title bar has all its buttons, each with a width
+// and a place of its own, and the screen on view is whole (a screen, not the empty content area,
+// with no loader or picture on view still loading); "partial" when the title bar or a screen is
+// on view but not whole, or the status bar shows a battery level that the headset did not give;
+// "headset values" when the headset screen is whole and shows the headset's battery level.
 //
 // GUI-thread stalls are measured by a 1 ms heartbeat timer on the GUI thread (the longest gap
 // between two of its ticks, and the most CPU time the GUI thread used between two ticks); they
@@ -14,8 +23,10 @@
 // reply) made on the GUI thread is timed through the linker's --wrap.
 
 #include "StartupProbe.h"
+#include "support/FrameJudge.h"
 
 #include "HeadsetPlugging.h"
+#include "app/App.h"
 #include "app/QMain.h"
 #include "ui_models/IUIModel.h"
 
@@ -27,9 +38,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+using FrameJudge::FrameState;
+using FrameJudge::Judge;
 
 std::thread::id g_guiThread;
 std::atomic<long long> g_guiHidNs{0};
@@ -76,6 +91,19 @@ void ReportGuiHid(const char* phase)
 }
 
 constexpr uint16_t DonglePid = 0x4B29; // kestrin_2, PlayStation dongle
+constexpr uint16_t WiredPid = 0x4B2E;  // kestrin_2 headset on its cable
+// The emulated headset's battery level, as the status bar shows it.
+const QString HeadsetBattery = QStringLiteral("80%");
+
+uint16_t DevicePid()
+{
+    const char* device = std::getenv("VELMOR_BENCH_DEVICE");
+    if (device && std::strcmp(device, "dongle") == 0)
+        return DonglePid;
+    if (device && std::strcmp(device, "wired") == 0)
+        return WiredPid;
+    return 0;
+}
 constexpr int ScreenTimeoutMs = 15000;
 constexpr int SettleMs = 500;
 
@@ -90,6 +118,108 @@ bool ShowsNoHeadset()
     auto* model = qobject_cast<UIModels::IUIModel*>(qApp->property("uiModel").value<QObject*>());
     return model && model->getType() != UIModels::IUIModel::Kestrin;
 }
+
+// Judges each frame of the window and times it at its swap.
+class FrameLog final : public QObject {
+public:
+    FrameLog()
+        : QObject(qApp)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QQuickWindow*>(watched);
+        if (window && !m_window) {
+            m_window = window;
+            connect(
+                window, &QQuickWindow::afterAnimating, this,
+                [this] {
+                    const FrameState state = Judge(m_window, ExpectedButtons(), HeadsetBattery);
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_judged = state;
+                    m_hasJudged = true;
+                    m_lastMissing = state.missing;
+                },
+                Qt::DirectConnection);
+            // Direct: the threaded render loop swaps on its render thread.
+            connect(
+                window, &QQuickWindow::frameSwapped, this,
+                [this] {
+                    const long long now = StartupProbe::MonotonicNs();
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    // The latest judgement: a turn of the render loop may judge and then draw
+                    // nothing, so judgements and swaps do not pair off one to one.
+                    if (!m_hasJudged)
+                        return;
+                    const FrameState state = m_judged;
+                    m_hasJudged = false;
+                    ++m_frames;
+                    if (state.partial)
+                        ++m_partialFrames;
+                    if (state.complete && m_firstCompleteNs == 0)
+                        m_firstCompleteNs = now;
+                    if (state.headsetValues && m_valuesNs == 0)
+                        m_valuesNs = now;
+                },
+                Qt::DirectConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    long long firstCompleteNs() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_firstCompleteNs;
+    }
+    long long valuesNs() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_valuesNs;
+    }
+    // Looks for the next frame with the headset's values from now on.
+    void resetValues()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_valuesNs = 0;
+    }
+    int partialFrames() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_partialFrames;
+    }
+    int frames() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_frames;
+    }
+    const char* lastMissing() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lastMissing;
+    }
+
+private:
+    static int ExpectedButtons()
+    {
+        // Settings and Notifications come with the accepted legal terms.
+        QObject* mediator = qApp->property("appMediator").value<QObject*>();
+        return mediator && mediator->property("eulaAccepted").toBool() ? 5 : 3;
+    }
+
+    QQuickWindow* m_window = nullptr;
+    mutable std::mutex m_mutex;
+    FrameState m_judged;
+    bool m_hasJudged = false;
+    long long m_firstCompleteNs = 0;
+    long long m_valuesNs = 0;
+    int m_partialFrames = 0;
+    int m_frames = 0;
+    const char* m_lastMissing = "";
+};
+
+FrameLog* g_frames = nullptr;
 
 // The longest gap between two ticks of a 1 ms GUI-thread timer since the last reset.
 class Heartbeat final : public QObject {
@@ -145,7 +275,8 @@ void When(std::function<bool()> condition, std::function<void()> then, const cha
             delete elapsed;
             then();
         } else if (elapsed->elapsed() > ScreenTimeoutMs) {
-            std::fprintf(stderr, "timed out waiting for %s\n", what);
+            std::fprintf(stderr, "timed out waiting for %s (last frame: %s not whole)\n", what,
+                         g_frames ? g_frames->lastMissing() : "?");
             QCoreApplication::exit(2);
         }
     });
@@ -158,6 +289,35 @@ void After(int ms, std::function<void()> then)
 }
 
 std::shared_ptr<HidEmu::Headset> g_dongle;
+// When the headset screen's model last became current: the end of the device's set-up.
+long long g_setupEndNs = 0;
+
+// Notes each moment the headset's UI model becomes current. The application object is whole
+// only by the first frame.
+void WatchSetupEnd()
+{
+    auto* app = qobject_cast<App*>(qApp);
+    if (!app)
+        return;
+    if (ShowsHeadset())
+        g_setupEndNs = StartupProbe::MonotonicNs();
+    QObject::connect(app, &App::uiModelChanged, app, [] {
+        if (ShowsHeadset())
+            g_setupEndNs = StartupProbe::MonotonicNs();
+    });
+}
+
+void ReportFrames()
+{
+    StartupProbe::Report("frames", g_frames->frames());
+    StartupProbe::Report("partial_frames", g_frames->partialFrames());
+}
+
+void Finish()
+{
+    ReportFrames();
+    StartupProbe::HoldThenExit(0);
+}
 
 void MeasurePlugIn(Heartbeat* heartbeat)
 {
@@ -165,55 +325,66 @@ void MeasurePlugIn(Heartbeat* heartbeat)
     When(
         ShowsNoHeadset,
         [heartbeat] {
-            // Let the removal settle, then plug a fresh dongle in.
+            // Let the removal settle, then plug a fresh device in.
             After(SettleMs, [heartbeat] {
                 ResetGuiHid();
                 heartbeat->reset();
+                g_frames->resetValues();
+                g_setupEndNs = 0;
                 const long long pluggedNs = StartupProbe::MonotonicNs();
-                g_dongle = HidEmu::PlugKestrin(DonglePid);
-                When(
-                    ShowsHeadset,
-                    [heartbeat, pluggedNs] {
-                        StartupProbe::Report("plugin_to_screen_ms",
-                                             double(StartupProbe::MonotonicNs() - pluggedNs) / 1e6);
-                        After(SettleMs, [heartbeat] {
-                            StartupProbe::Report("plugin_stall_ms", heartbeat->longestMs());
-                            StartupProbe::Report("plugin_stall_cpu_ms", heartbeat->longestCpuMs());
-                            ReportGuiHid("plugin");
-                            QCoreApplication::exit(0);
-                        });
-                    },
-                    "the headset screen after the plug-in");
+                g_dongle = HidEmu::PlugKestrin(DevicePid());
+                When([] { return g_frames->valuesNs() != 0 && g_setupEndNs != 0; },
+                     [heartbeat, pluggedNs] {
+                         StartupProbe::Report("plugin_to_screen_ms", double(g_setupEndNs - pluggedNs) / 1e6);
+                         StartupProbe::Report("plugin_to_values_ms", double(g_frames->valuesNs() - pluggedNs) / 1e6);
+                         StartupProbe::Report("plugin_setup_to_values_ms",
+                                              double(g_frames->valuesNs() - g_setupEndNs) / 1e6);
+                         After(SettleMs, [heartbeat] {
+                             StartupProbe::Report("plugin_stall_ms", heartbeat->longestMs());
+                             StartupProbe::Report("plugin_stall_cpu_ms", heartbeat->longestCpuMs());
+                             ReportGuiHid("plugin");
+                             Finish();
+                         });
+                     },
+                     "the headset screen with its values after the plug-in");
             });
         },
-        "the removal of the dongle");
+        "the removal of the device");
 }
 
 void OnFirstFrame()
 {
-    const char* device = std::getenv("VELMOR_BENCH_DEVICE");
-    if (!device || std::strcmp(device, "dongle") != 0) {
-        QCoreApplication::exit(0);
+    if (DevicePid() == 0) {
+        When([] { return g_frames->firstCompleteNs() != 0; },
+             [] {
+                 StartupProbe::Report("first_complete_clock_ns", double(g_frames->firstCompleteNs()));
+                 Finish();
+             },
+             "the first complete frame");
         return;
     }
+    WatchSetupEnd();
     auto* heartbeat = new Heartbeat;
     const long long frameNs = StartupProbe::MonotonicNs();
-    When(
-        ShowsHeadset,
-        [heartbeat, frameNs] {
-            StartupProbe::Report("frame_to_screen_ms", double(StartupProbe::MonotonicNs() - frameNs) / 1e6);
-            After(SettleMs, [heartbeat] {
-                StartupProbe::Report("startup_stall_ms", heartbeat->longestMs());
-                StartupProbe::Report("startup_stall_cpu_ms", heartbeat->longestCpuMs());
-                ReportGuiHid("startup");
-                MeasurePlugIn(heartbeat);
-            });
-        },
-        "the headset screen at start");
+    When([] { return g_frames->valuesNs() != 0 && g_setupEndNs != 0; },
+         [heartbeat, frameNs] {
+             StartupProbe::Report("frame_to_screen_ms", double(g_setupEndNs - frameNs) / 1e6);
+             StartupProbe::Report("setup_end_clock_ns", double(g_setupEndNs));
+             StartupProbe::Report("values_clock_ns", double(g_frames->valuesNs()));
+             StartupProbe::Report("first_complete_clock_ns", double(g_frames->firstCompleteNs()));
+             After(SettleMs, [heartbeat] {
+                 StartupProbe::Report("startup_stall_ms", heartbeat->longestMs());
+                 StartupProbe::Report("startup_stall_cpu_ms", heartbeat->longestCpuMs());
+                 ReportGuiHid("startup");
+                 MeasurePlugIn(heartbeat);
+             });
+         },
+         "the headset screen with its values at start");
 }
 
 void InstallProbe()
 {
+    g_frames = new FrameLog;
     new StartupProbe::FirstFrameWatch(OnFirstFrame);
 }
 
@@ -268,9 +439,8 @@ void __wrap__ZN7QThread6msleepEm(unsigned long ms)
 int main(int argc, char** argv)
 {
     g_guiThread = std::this_thread::get_id();
-    const char* device = std::getenv("VELMOR_BENCH_DEVICE");
-    if (device && std::strcmp(device, "dongle") == 0)
-        g_dongle = HidEmu::PlugKestrin(DonglePid);
+    if (DevicePid() != 0)
+        g_dongle = HidEmu::PlugKestrin(DevicePid());
     const int code = qMain(argc, argv);
     g_dongle.reset();
     return code;
