@@ -24,7 +24,10 @@ constexpr size_t c_maxReadLengthField = 192;
 constexpr ReplyCheck c_realtimeUpdateReply = Response(c_realtimeUpdate, 7).status(6);
 // The headset answers the reclaim without a status worth reading.
 constexpr ReplyCheck c_reclaimReply = Response(c_reclaimStorage, 7);
-// The save answers with the key it stored: a reply for another block is a failure.
+// A save answers with its status. Only the coefficient save's reply must also echo its key (a
+// reply for another block is a failure there); the UI save's reply is taken on its status alone,
+// since the headset does not promise the key there and a failed step makes the model send the
+// whole preset again.
 constexpr ReplyCheck c_saveReply = Response(c_saveBlock, 9).status(6);
 constexpr ReplyCheck c_readBlockReply = Response(c_readBlock, 24).with(8, c_uiKeyHigh);
 
@@ -104,9 +107,7 @@ bool KestrinTransport::savePeqUiDataUnsafe(uint8_t eqIndex, const uint8_t* data,
     command.push_back(c_uiKeyHigh);
     command.insert(command.end(), data, data + size);
 
-    return exchangeUnsafe(command.data(), command.size(), false, c_saveReply, [eqIndex](const uint8_t* reply, size_t) {
-        return c_saveReply.statusOk(reply) && reply[7] == eqIndex && reply[8] == c_uiKeyHigh;
-    });
+    return exchangeUnsafe(command.data(), command.size(), false, c_saveReply);
 }
 
 bool KestrinTransport::savePeqCoefUnsafe(uint8_t eqIndex, const std::vector<uint8_t>& coefficients)

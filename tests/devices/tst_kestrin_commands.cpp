@@ -79,6 +79,8 @@ private slots:
     void eqStoreKeys();
     void eqStoreWaitsLongerForSlowReplies();
     void eqCoefficientSaveMustEchoItsKey();
+    void eqUiSaveIsJudgedByItsStatus_data();
+    void eqUiSaveIsJudgedByItsStatus();
     void eqReadBack_data();
     void eqReadBack();
 };
@@ -657,6 +659,36 @@ void TestKestrinCommands::eqCoefficientSaveMustEchoItsKey()
         ex.respond({0x00, ex.request().at(6), ex.request().at(7)});
     });
     QVERIFY(transport.writeEqBands(0, TenBandEq()));
+}
+
+void TestKestrinCommands::eqUiSaveIsJudgedByItsStatus_data()
+{
+    QTest::addColumn<QString>("uiSaveReply");
+    QTest::addColumn<bool>("stored");
+    // Only the coefficient save's reply must name its key; the UI save's answer is its status.
+    QTest::newRow("key not echoed") << "00 00 00" << true;
+    QTest::newRow("key echoed") << "00 07 EF" << true;
+    QTest::newRow("refused") << "02 07 EF" << false;
+}
+
+void TestKestrinCommands::eqUiSaveIsJudgedByItsStatus()
+{
+    QFETCH(QString, uiSaveReply);
+    QFETCH(bool, stored);
+
+    KestrinRig rig{0x4B2A};
+    KestrinTransport transport(*rig.client);
+    const Bytes reply = FromHex(uiSaveReply);
+    rig.headset->setHandler(Kestrin::kNvSave, [reply](Exchange& ex) {
+        if (ex.request().at(7) == 0xEF)
+            ex.respond(reply);
+        else
+            ex.respond({0x00, ex.request().at(6), ex.request().at(7)});
+    });
+    QCOMPARE(transport.writeEqBands(7, TenBandEq()), stored);
+    QCOMPARE(rig.requestCount(), size_t(5));
+    QCOMPARE(transport.bufferedBytes(), size_t(0));
+    QCOMPARE(ToStringList(rig.headset->violations()), QStringList());
 }
 
 using ReadReply = std::function<Bytes(const Request&)>;
