@@ -141,9 +141,11 @@ void UIKesFwMediator::onModelReady()
     if (isHw()) {
         const DeviceType type = m_model.getDeviceType();
         if (type != m_deviceType) {
-            m_deviceType = type;
+            // The choice was made for the model that left: withdrawn there, or its older image
+            // would be offered as its next update.
             if (m_rollback)
-                clearRollbackChoice(type);
+                clearRollbackChoice(m_deviceType);
+            m_deviceType = type;
         }
         if (type == DeviceType::kestrin && !m_model.isFwOnly()) {
             const int revision = m_model.isNewFilm() ? 1 : 0;

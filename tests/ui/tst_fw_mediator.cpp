@@ -114,7 +114,10 @@ class TestFwMediator : public QObject {
 
     UIKesFwMediator* fw() const { return m_model->fwMediator(); }
 
-    void serveFw(DeviceType type, const QString& version)
+    void serveFw(DeviceType type, const QString& version) { serveFwAt(ManifestPath(type), version); }
+
+    // A firmware manifest at `manifestPath` with an image per variant.
+    void serveFwAt(const QString& manifestPath, const QString& version)
     {
         QJsonObject manifest{{"version", version}};
         for (KestrinHwType hw : Enumer<KestrinHwType>::Values()) {
@@ -122,7 +125,7 @@ class TestFwMediator : public QObject {
             manifest.insert(Enumer<KestrinHwType>::NameOrNull(hw), m_server->origin(path));
             m_server->serve(path, "image " + path.toUtf8());
         }
-        m_server->serve(ManifestPath(type), QJsonDocument(manifest).toJson());
+        m_server->serve(manifestPath, QJsonDocument(manifest).toJson());
     }
 
     // The network updater downloads `version` for `type` and keeps it in its cache.
@@ -498,6 +501,37 @@ private slots:
         // Not offered for the simulated headset.
         QVERIFY(m_proxy->setDevice(std::make_shared<Devices::FakeKestrinDeviceImpl>()));
         QVERIFY(fw()->getRollbackFwVersions().isEmpty());
+    }
+
+    // A rollback chosen for one model is withdrawn when another model arrives; the first model's
+    // offer goes back to the latest firmware instead of offering the older image as an update.
+    void rollbackOfALeftModelIsWithdrawn()
+    {
+        saveFw(DeviceType::kestrin_2, "2.0.0");
+        serveFwAt(QStringLiteral("/r/1.0.json"), "1.0");
+        m_server->serve("/kes2/kestrin-2-rollback.json",
+                        QJsonDocument(QJsonObject{{"firmwares",
+                                                   QJsonArray{QJsonObject{{"version", "1.0"},
+                                                                          {"link", m_server->origin("/r/1.0.json")}}}}})
+                            .toJson());
+        plug({DeviceType::kestrin_2, false, false, "2.0.0"});
+        QVERIFY(!fw()->hasFwUpdate());
+        QTRY_COMPARE_WITH_TIMEOUT(fw()->getRollbackFwVersions().size(), 2, WaitMs);
+        fw()->setRollbackFwIndex(0);
+        QTRY_COMPARE_WITH_TIMEOUT(fw()->getAvailableFw(), QStringLiteral("1.0"), WaitMs);
+        QVERIFY(fw()->hasFwUpdate());
+
+        plug({DeviceType::kestrin_2_anc});
+        QVERIFY(!fw()->isRollback());
+        const auto savedForKestrin2 = [this] {
+            QString version;
+            return m_updater->readKestrinFwVersion(DeviceType::kestrin_2, version) ? version : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(savedForKestrin2(), QStringLiteral("2.0.0"), WaitMs);
+
+        plug({DeviceType::kestrin_2, false, false, "2.0.0"});
+        QCOMPARE(fw()->getAvailableFw(), QStringLiteral("2.0.0"));
+        QVERIFY(!fw()->hasFwUpdate());
     }
 
     void rollbackListAskedAgainWhenEmpty()
