@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -95,12 +96,18 @@ public:
         return -1;
     }
 
-    // Index of the entry due first; the first in table order among equal due times.
-    size_t getNearestTimeUnsafe() const
+    // Index of the entry due first; the first in table order among equal due times. A
+    // performAwaitNow entry comes before every timer. Due times are measured from `now`: one
+    // that lies before the time base (a negative first delay, or a timer armed just after the
+    // base was moved past the present) is overdue, not four billion milliseconds ahead.
+    size_t getNearestTimeUnsafe(uint32_t now) const
     {
+        const auto key = [now](const Info& info) {
+            return info.await ? std::numeric_limits<int64_t>::min() : int64_t(int32_t(info.due - now));
+        };
         size_t nearest = 0;
         for (size_t i = 1; i < timers.size(); ++i) {
-            if (timers[i].due < timers[nearest].due)
+            if (key(timers[i]) < key(timers[nearest]))
                 nearest = i;
         }
         return nearest;
@@ -156,7 +163,7 @@ public:
             if (timers.empty()) {
                 wakeCondition.wait(lock, [this] { return changed || stopRequested; });
             } else {
-                const size_t nearest = getNearestTimeUnsafe();
+                const size_t nearest = getNearestTimeUnsafe(getTimeUnsafe());
                 const uint32_t smallest = timers[nearest].due;
                 if (smallest & 0x80000000u) {
                     timeBase += smallest;

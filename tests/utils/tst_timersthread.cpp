@@ -513,6 +513,27 @@ private slots:
         QVERIFY(nestedAwait.load());
     }
 
+    // A first delay below zero puts the due time before the time base: the timer is overdue and
+    // runs at once, also while a periodic timer keeps the worker busy. (The same happens to any
+    // timer armed just after the time base moved past the present, once every 24.8 days.)
+    void overdueFirstRunIsNotPushedBehindOtherTimers()
+    {
+        TimersThread timers(4);
+        std::atomic<int> ticks{0};
+        TimersThread::TimerId ticker = timers.startTimer(
+            0, 20, [&] { ++ticks; }, Params(0));
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.load() > 0, Patience);
+
+        std::atomic<bool> ran{false};
+        TimersThread::StartParams params;
+        params.hasFirstDelay = true;
+        params.firstDelayMs = -100000;
+        QVERIFY(timers.startTimer(
+                    1, 1000, [&] { ran = true; }, params) != -1);
+        QTRY_VERIFY_WITH_TIMEOUT(ran.load(), Patience);
+        QVERIFY(timers.stopTimer(ticker));
+    }
+
     void performAwaitNowRunsOnWorker()
     {
         TimersThread timers(4);
