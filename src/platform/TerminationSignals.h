@@ -9,9 +9,9 @@ namespace Platform {
 // Turns the requests to stop the process (log-out, Ctrl+C in a terminal, kill) into a signal on
 // the GUI thread, so that the run can end as after a normal quit: its log flushed and the
 // single-instance marker and channel released. Without it these requests end the process on the
-// spot.
+// spot. A request that the process was started ignoring (nohup's hang-up) stays ignored.
 //
-// One object at a time; it restores the default actions when destroyed. Needs the application
+// One object at a time; it restores the earlier actions when destroyed. Needs the application
 // object.
 class TerminationSignals : public QObject {
     Q_OBJECT

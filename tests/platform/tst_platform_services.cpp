@@ -7,6 +7,7 @@
 #include "platform/FilesHelper.h"
 #include "platform/TerminationSignals.h"
 #include "support/TestAppData.h"
+#include "utils/Utils.h"
 
 #include "FakeDesktopServices.h"
 #include "PrivateBus.h"
@@ -129,6 +130,8 @@ private slots:
     void terminationSignalIsReported_data();
     void terminationSignalIsReported();
     void terminationHandlingEndsWithTheObject();
+    void ignoredSignalStaysIgnored_data();
+    void ignoredSignalStaysIgnored();
 
 private:
     std::unique_ptr<TestSupport::PrivateBus> m_bus;
@@ -392,6 +395,19 @@ void TestPlatformServices::terminationSignalIsReported()
 
 void TestPlatformServices::terminationHandlingEndsWithTheObject()
 {
+    // The program starts with the default actions; the test runner has handlers of its own,
+    // which it gets back afterwards.
+    const std::vector<int> handled{SIGTERM, SIGINT, SIGHUP};
+    std::vector<struct sigaction> runnerActions(handled.size());
+    struct sigaction defaultAction = {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    for (size_t i = 0; i < handled.size(); ++i)
+        QCOMPARE(::sigaction(handled[i], &defaultAction, &runnerActions[i]), 0);
+    const Utils::ScopeGuard restore([&] {
+        for (size_t i = 0; i < handled.size(); ++i)
+            ::sigaction(handled[i], &runnerActions[i], nullptr);
+    });
     {
         TerminationSignals handler;
         struct sigaction current = {};
@@ -403,6 +419,39 @@ void TestPlatformServices::terminationHandlingEndsWithTheObject()
         QCOMPARE(::sigaction(signalNumber, nullptr, &current), 0);
         QVERIFY(current.sa_handler == SIG_DFL);
     }
+}
+
+void TestPlatformServices::ignoredSignalStaysIgnored_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    // Started with nohup (SIGHUP) or in the background of a script (SIGINT).
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestPlatformServices::ignoredSignalStaysIgnored()
+{
+    QFETCH(int, signalNumber);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before = {};
+    QCOMPARE(::sigaction(signalNumber, &ignore, &before), 0);
+    const Utils::ScopeGuard restore([&] { ::sigaction(signalNumber, &before, nullptr); });
+
+    {
+        TerminationSignals handler;
+        QSignalSpy requested(&handler, &TerminationSignals::terminationRequested);
+        QCOMPARE(::raise(signalNumber), 0);
+        // Raised after it, SIGTERM is still taken, and the requests arrive in order.
+        QCOMPARE(::raise(SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!requested.isEmpty(), 10000);
+        QCOMPARE(requested.first().first().toInt(), int(SIGTERM));
+        QCOMPARE(requested.count(), 1);
+    }
+    struct sigaction after = {};
+    QCOMPARE(::sigaction(signalNumber, nullptr, &after), 0);
+    QVERIFY(after.sa_handler == SIG_IGN);
 }
 
 QTEST_MAIN(TestPlatformServices)

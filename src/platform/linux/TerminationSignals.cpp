@@ -15,6 +15,13 @@ namespace Platform {
 namespace {
 
 constexpr int HandledSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int HandledCount = int(sizeof HandledSignals / sizeof HandledSignals[0]);
+
+// What each signal did before it was taken over, put back when the object goes. A signal that the
+// process was started ignoring (nohup's SIGHUP, SIGINT in the background of a script) is left
+// alone: whoever started the program asked for it to survive that signal.
+struct sigaction g_previousActions[HandledCount] = {};
+bool g_takenOver[HandledCount] = {};
 
 // The handler may only write to a descriptor; the notifier reads it on the GUI thread.
 int g_signalFds[2] = {-1, -1};
@@ -45,19 +52,24 @@ TerminationSignals::TerminationSignals(QObject* parent)
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signalNumber : HandledSignals)
-        ::sigaction(signalNumber, &action, nullptr);
+    for (int i = 0; i < HandledCount; ++i) {
+        g_takenOver[i] = false;
+        if (::sigaction(HandledSignals[i], nullptr, &g_previousActions[i]) != 0 ||
+            g_previousActions[i].sa_handler == SIG_IGN)
+            continue;
+        g_takenOver[i] = ::sigaction(HandledSignals[i], &action, nullptr) == 0;
+    }
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (!m_notifier)
         return;
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber : HandledSignals)
-        ::sigaction(signalNumber, &action, nullptr);
+    for (int i = 0; i < HandledCount; ++i) {
+        if (g_takenOver[i])
+            ::sigaction(HandledSignals[i], &g_previousActions[i], nullptr);
+        g_takenOver[i] = false;
+    }
     delete m_notifier;
     m_notifier = nullptr;
     ::close(g_signalFds[0]);
