@@ -541,8 +541,11 @@ void KestrinDeviceModel::onDeviceReady()
     m_hw = m_device->getCategory() == Devices::DeviceCategory::Hardware;
     resetHtState();
     m_headPosition = QQuaternion();
+    // Polling and head tracking depend on the new device's flags (firmware-only, powered on),
+    // which the load takes: decided before it, the previous device's would count.
+    const bool readyNow = loadData();
     updatePollingParam();
-    if (loadData())
+    if (readyNow)
         finishDeviceReady();
 }
 

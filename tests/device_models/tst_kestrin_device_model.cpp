@@ -767,6 +767,60 @@ private slots:
         QVERIFY(f.publishingTimerRuns());
     }
 
+    // The screens ask for polling again as soon as a device is lost (the head-tracking mediator
+    // does), so the parameter is already `normal` when the next device becomes ready: whether that
+    // device is polled must follow the new device, not the one before it.
+    void pollingAskedBetweenDevicesFollowsTheNewDevice_data()
+    {
+        QTest::addColumn<bool>("firstFwOnly");
+        QTest::addColumn<bool>("nextFwOnly");
+        QTest::addColumn<int>("polls");
+        QTest::newRow("firmware-only, then full headset") << true << false << 2;
+        QTest::newRow("full headset, then firmware-only") << false << true << 0;
+        QTest::newRow("full headset, then full headset") << false << false << 2;
+    }
+
+    void pollingAskedBetweenDevicesFollowsTheNewDevice()
+    {
+        QFETCH(bool, firstFwOnly);
+        QFETCH(bool, nextFwOnly);
+        QFETCH(int, polls);
+        auto first = optionsOf(DeviceType::kestrin_2);
+        first.fwOnly = firstFwOnly;
+        auto next = optionsOf(DeviceType::kestrin_2);
+        next.fwOnly = nextFwOnly;
+        Fixture f(first);
+        f.connectDevice();
+        f.model->setPollingParam(Polling::normal);
+        QCOMPARE(f.timers->activeCount(), firstFwOnly ? 0 : 2);
+        connect(f.model.get(), &KestrinDeviceModel::deviceLost, f.model.get(),
+                [&f] { f.model->setPollingParam(Polling::normal); });
+
+        QVERIFY(f.proxy.setDevice(std::make_shared<TestKestrinDevice>(next)));
+        f.advance(0);
+        QCOMPARE(f.model->getPollingParam(), Polling::normal);
+        QCOMPARE(f.timers->activeCount(), polls);
+        QCOMPARE(f.publishingTimerRuns(), !nextFwOnly);
+    }
+
+    // Head tracking asked for before the next headset is ready is tried on that headset, judged by
+    // its own power state rather than by the previous one's.
+    void headTrackingAskedBetweenDevicesTriesTheNewHeadset()
+    {
+        TestKestrinDevice::State off;
+        off.poweredOn = false;
+        Fixture f(optionsOf(DeviceType::kestrin_2), off);
+        f.connectDevice();
+        connect(f.model.get(), &KestrinDeviceModel::deviceLost, f.model.get(),
+                [&f] { f.model->setPollingParam(Polling::head_tracking); });
+
+        auto next = std::make_shared<TestKestrinDevice>(optionsOf(DeviceType::kestrin_2));
+        QVERIFY(f.proxy.setDevice(next));
+        f.advance(0);
+        QCOMPARE(next->calls(QStringLiteral("setGyroSensorEnabled")),
+                 QStringList{QStringLiteral("setGyroSensorEnabled false 60")});
+    }
+
     void losingTheDeviceStopsEverything()
     {
         Fixture f;
