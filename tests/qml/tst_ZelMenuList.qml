@@ -101,6 +101,35 @@ Item {
             verify(!visibleWhenReported, "the menu has closed before it reports the click")
         }
 
+        // Opened at the pointer near an edge of the window, the menu keeps its size and moves
+        // inside the window, so every row can still be clicked.
+        function test_openedNearAnEdgeStaysWhole_data() {
+            return [
+                { tag: "room enough", x: 20, y: 20 },
+                { tag: "right edge", x: 480, y: 20 },
+                { tag: "bottom edge", x: 20, y: 380 },
+                { tag: "bottom-right corner", x: 495, y: 395 },
+            ]
+        }
+
+        function test_openedNearAnEdgeStaysWhole(data) {
+            const menu = createMenu({ menuItems: ["1.0.1", "1.0.2", "1.0.3", "1.0.4"] })
+            menu.popup(root, data.x, data.y)
+            tryCompare(menu, "opened", true)
+            compare(menu.width, 320)
+            compare(menu.height, 4 * App.theme.controlButtonHeight + 2 * App.theme.controlRadius)
+            const topLeft = menu.contentItem.mapToItem(root, -menu.leftPadding, -menu.topPadding)
+            verify(topLeft.x >= 0 && topLeft.x + menu.width <= root.width, "across: " + topLeft.x)
+            verify(topLeft.y >= 0 && topLeft.y + menu.height <= root.height, "down: " + topLeft.y)
+            if (data.tag === "room enough") {
+                compare(topLeft.x, data.x)
+                compare(topLeft.y, data.y)
+            }
+            mouseClick(rows(menu)[3])
+            compare(clickedSpy.count, 1)
+            compare(clickedSpy.signalArguments[0][0], 3)
+        }
+
         function test_closingReportsNothing_data() {
             return [
                 { tag: "escape", escape: true },

@@ -14,6 +14,10 @@ T.Menu {
     implicitWidth: Math.max(320, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
 
+    // Opened at the pointer near an edge of the window, the menu moves back inside it. Without
+    // margins Qt cuts it down to the room left there instead, and the rows cannot be reached.
+    margins: 0
+
     // Clear of the background's rounded corners and of its border.
     topPadding: App.theme.controlRadius
     bottomPadding: App.theme.controlRadius
