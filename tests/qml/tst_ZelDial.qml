@@ -334,6 +334,32 @@ Item {
             compare(dial.textValue, "40/60")
         }
 
+        // The headset may report a new value while the user types a figure (polling, a restored
+        // write): the field keeps what is typed, and the typed figure is what the dial takes.
+        function test_valueChangedWhileTypingKeepsTheTypedFigure_data() {
+            return [
+                { tag: "right", field: "rightInput", value: 0.55 },
+                { tag: "left", field: "leftInput", value: 0.45 },
+            ]
+        }
+
+        function test_valueChangedWhileTypingKeepsTheTypedFigure(data) {
+            const dial = createDial({ mode: ZelDial.ModeDual, value: 0.3 })
+            const field = child(dial, data.field)
+            typeInto(dial, field, "5")
+            dial.value = 0.8
+            compare(field.text, "5")
+            keyClick(Qt.Key_5)
+            compare(field.text, "55")
+            keyClick(Qt.Key_Return)
+            fuzzyCompare(dial.value, data.value, 1e-9)
+            compare(movedSpy.count, 1)
+            // Bound again once the edit is over.
+            dial.value = 0.2
+            compare(child(dial, "leftInput").text, "80")
+            compare(child(dial, "rightInput").text, "20")
+        }
+
         function test_notEditable() {
             const dial = createDial({ editable: false, value: 0.3 })
             const right = child(dial, "rightInput")

@@ -31,6 +31,10 @@ MouseArea {
     onDoubleClicked: {
         if (!root.editable)
             return
+        // The user's binding of `text` ends here, not at the first key: a value that arrives
+        // meanwhile (the headset polled) would otherwise replace what is being typed. The
+        // user binds `text` again when the edit has finished.
+        input.text = input.text
         input.enabled = true
         // What the user types next goes into the figure, without a further click.
         input.forceActiveFocus()
