@@ -64,6 +64,7 @@ private slots:
     void factoryResetThroughItsDialog();
     void drawerButtonsOpenTheirDrawers_data();
     void drawerButtonsOpenTheirDrawers();
+    void drawerStaysUnderTheDialogItOpened();
     void onlyTheBorderStartsAResize_data();
     void onlyTheBorderStartsAResize();
     void maximizeAndMinimizeButtons();
@@ -368,6 +369,31 @@ void TestE2eMainWindow::drawerButtonsOpenTheirDrawers()
     click(find("closeBtn", opened));
     QTRY_VERIFY(!opened->property("visible").toBool());
     QTRY_VERIFY(titleButton(button)->isEnabled());
+}
+
+void TestE2eMainWindow::drawerStaysUnderTheDialogItOpened()
+{
+    click(titleButton(SettingsButton));
+    QObject* drawer = loaded("popupLoader");
+    QVERIFY(IsA(drawer, "PopupAppSettings"));
+    QTRY_VERIFY(drawer->property("opened").toBool());
+    click(find("licenseLink", drawer));
+    QObject* dialog = loaded("popup2Loader");
+    QVERIFY(IsA(dialog, "DlgLicenses"));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    // A click on the dimmed window beside both: the dialog's dimming covers the drawer too, so
+    // neither closes, and the drawer buttons stay off while a drawer is still shown.
+    QQuickItem* content = window()->contentItem();
+    click(content, QPointF(100, content->height() - 100));
+    QVERIFY(dialog->property("opened").toBool());
+    QVERIFY(drawer->property("opened").toBool());
+    QVERIFY(!titleButton(NotificationsButton)->isEnabled());
+    // With the dialog gone, a click outside closes the drawer as before.
+    click(find("closeButton", dialog));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    click(content, QPointF(100, content->height() - 100));
+    QTRY_VERIFY(!drawer->property("visible").toBool());
+    QTRY_VERIFY(titleButton(NotificationsButton)->isEnabled());
 }
 
 void TestE2eMainWindow::onlyTheBorderStartsAResize_data()

@@ -226,6 +226,36 @@ TestCase {
         compare(contentClicks.count, 0)
     }
 
+    // A dialog opened over a drawer dims the drawer too: a click on that dimming, outside both,
+    // leaves the dialog and the drawer under it open. A popup that dims nothing does not cover
+    // the drawer, and once the dialog has gone the drawer closes on a click outside again.
+    function test_drawerUnderAPopup_data() {
+        return [
+            { tag: "dialog", component: dialogComponent, properties: {}, covered: true },
+            { tag: "popup", component: popupComponent, properties: {}, covered: true },
+            { tag: "popup without dimming", component: popupComponent, properties: { pseudoModal: false }, covered: false },
+        ]
+    }
+
+    function test_drawerUnderAPopup(data) {
+        App.animationsEnabled = false
+        const drawer = openPopup(drawerComponent)
+        const above = openPopup(data.component, data.properties)
+        mouseClick(testCase, 50, 650)
+        compare(above.opened, true)
+        if (!data.covered) {
+            tryCompare(drawer, "visible", false)
+            return
+        }
+        compare(drawer.opened, true, "the drawer stays under the dimming")
+        compare(drawer.visible, true)
+        above.close()
+        tryCompare(above, "visible", false)
+        mouseClick(testCase, 50, 650)
+        tryCompare(drawer, "visible", false)
+        compare(contentClicks.count, 0)
+    }
+
     function test_drawerStaysOpenOnClicksInside() {
         App.animationsEnabled = false
         const drawer = openPopup(drawerComponent)

@@ -21,6 +21,9 @@ T.Popup {
     // The overlay sizes this item to the whole window and fades it in and out through its
     // opacity; the dimming itself leaves the title bar and the window border clear.
     T.Overlay.modeless: Item {
+        // Drawers find the dimming of a popup opened above them by this name (ZelDrawer).
+        objectName: "popupDimmerLayer"
+
         RoundedRectangle {
             objectName: "popupDimmer"
             anchors.fill: parent
