@@ -15,6 +15,16 @@ TestCase {
     FakeAppMediator { id: appMediator }
     FakeKestrinModel { id: model }
 
+    // The headset's status as the real status mediator gives it: until the headset's battery
+    // has been read after it connected, the level is no reading.
+    QtObject {
+        id: headsetStatus
+
+        property int batteryPercentage: 100
+        property bool micMute: false
+        property bool statusRead: true
+    }
+
     Component { id: dialogComponent; DlgKesFwUpdate {} }
 
     SignalSpy { id: alertSpy; signalName: "alertRequested" }
@@ -26,7 +36,9 @@ TestCase {
     function init() {
         appMediator.closingBlocks = 0
         model.category = UIModel.Hardware
-        model.statusMediator.batteryPercentage = 100
+        headsetStatus.batteryPercentage = 100
+        headsetStatus.statusRead = true
+        model.statusMediator = headsetStatus
         fw.status = UIKesFwMediator.NotStarted
         fw.progress = 0
         fw.fwVer = "1.0.0"
@@ -219,6 +231,8 @@ TestCase {
             { tag: "19 stops", battery: 19, low: true },
             { tag: "19 stops a rollback", battery: 19, low: true, rollback: true },
             { tag: "firmware-only device passes", battery: 0, low: false, fwOnly: true },
+            // Just connected: the 0 is no reading, and the updater checks the level itself.
+            { tag: "battery not read yet passes", battery: 0, low: false, unread: true },
         ]
     }
 
@@ -226,6 +240,7 @@ TestCase {
         fw.isRollback = !!data.rollback
         fw.isFwOnly = !!data.fwOnly
         model.statusMediator.batteryPercentage = data.battery
+        headsetStatus.statusRead = !data.unread
         openDialog()
         App.clearCalls()
         keyClick(Qt.Key_Return)

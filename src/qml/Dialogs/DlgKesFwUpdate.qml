@@ -206,9 +206,13 @@ ZelDialogBox {
             }
         }
 
-        // False, after showing the warning, when a full hardware device's battery is too low.
+        // False, after showing the warning, when a full hardware device's battery is too low. A
+        // headset that has just connected has no level read yet: its 0 is no reading, and the
+        // updater checks the level itself before it starts.
         function checkBatteryLevel() {
-            if (isFullHardware && uiModel.statusMediator.batteryPercentage < batteryThreshold) {
+            const statusMediator = uiModel.statusMediator
+            if (isFullHardware && statusMediator.statusRead !== false
+                    && statusMediator.batteryPercentage < batteryThreshold) {
                 setStatus(DlgKesFwUpdate.LowBattery)
                 return false
             }
