@@ -1,6 +1,9 @@
 import QtQuick
 import QtTest
+import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Dialogs"
+import "qrc:/qml/Velmor/Widgets"
+import "data"
 
 TestCase {
     id: testCase
@@ -12,6 +15,16 @@ TestCase {
 
     Component { id: dialogComponent; DlgFactoryReset {} }
 
+    // The Settings page that opens the dialog, over a headset with a firmware update offered.
+    Component { id: settingsPageComponent; WidgetKesTabProductSettings { width: 1100; height: 688 } }
+    FakeKestrinModel { id: headset }
+    FakeAppMediator { id: appMediator }
+    QtObject {
+        id: notifications
+
+        function setFwUpdateAvailable(available) { App.record("setFwUpdateAvailable(" + available + ")") }
+    }
+
     property var dialog: null
     property var events: []
 
@@ -22,6 +35,12 @@ TestCase {
         dialog.positiveClicked.connect(() => App.record("positiveClicked"))
         dialog.open()
         tryCompare(dialog, "opened", true)
+    }
+
+    function cleanup() {
+        App.uiModel = null
+        App.appMediator = null
+        App.notificationsMediator = null
     }
 
     function child(name) {
@@ -82,6 +101,41 @@ TestCase {
         compare(child("buttonRow").visible, true)
         keyClick(Qt.Key_Escape)
         tryCompare(dialog, "visible", false)
+    }
+
+    // The firmware card of the notifications drawer presses the page's firmware button; the title
+    // bar's bell stays usable over a dialog. A countdown under way is not ended by it: the reset
+    // runs on, and no firmware update starts over a resetting headset.
+    function test_firmwareRequestLeavesTheCountdownRunning() {
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+        App.uiModel = headset
+        App.appMediator = appMediator
+        App.notificationsMediator = notifications
+        const page = createTemporaryObject(settingsPageComponent, testCase)
+        verify(page)
+        const loader = findChild(page, "popupLoader")
+        mouseClick(findChild(page, "resetButton"))
+        const reset = loader.item
+        tryCompare(reset, "opened", true)
+        mouseClick(findChild(reset, "confirmButton"))
+        verify(findChild(reset, "confirmTimer").running)
+        App.clearCalls()
+
+        page.startFwUpdate()
+        verify(loader.item === reset, "the reset dialog is kept")
+        compare(reset.opened, true)
+        verify(findChild(reset, "confirmTimer").running)
+        compare(App.calls, [])
+
+        // Once the dialog has gone, the request opens the firmware dialog.
+        findChild(reset, "confirmTimer").interval = 10
+        tryCompare(reset, "visible", false, 5000)
+        page.startFwUpdate()
+        verify(String(loader.item).startsWith("DlgKesFwUpdate"), String(loader.item))
+        tryCompare(loader.item, "opened", true)
+        loader.item.close()
+        tryCompare(loader.item, "visible", false)
     }
 
     function test_destroyedDuringCountdownWithdrawsTheAllowance() {

@@ -17,7 +17,12 @@ Item {
     signal alertRequested()
 
     // Presses the firmware button as a user would; nothing happens while no update is offered.
+    // Nor while a dialog of this page covers the button (the request comes from the
+    // notifications, whose bell stays usable over a dialog): loading the firmware dialog would
+    // end that one, a factory reset's countdown or a pairing under way.
     function startFwUpdate() {
+        if (popupLoader.popup?.visible)
+            return
         buttonUpdate.click()
     }
 
