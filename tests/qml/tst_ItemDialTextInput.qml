@@ -23,6 +23,30 @@ Item {
         }
     }
 
+    // A tab that holds the figure and may be disabled as a whole.
+    Component {
+        id: hostComponent
+
+        Item {
+            property alias input: hostedInput
+
+            width: 300
+            height: 200
+
+            ItemDialTextInput {
+                id: hostedInput
+
+                x: 50
+                y: 50
+                text: "50"
+                validator: IntValidator {
+                    bottom: 0
+                    top: 999
+                }
+            }
+        }
+    }
+
     SignalSpy {
         id: finishedSpy
 
@@ -113,6 +137,34 @@ Item {
             root.forceActiveFocus()
             compare(finishedSpy.count, 1)
             verify(!field(item).enabled)
+        }
+
+        // The tab around the figure disabled in the middle of an edit: the edit ends as on any
+        // loss of the focus, so the user binds the figure again, and once the tab is enabled
+        // again the figure is a label that a single click does not open.
+        function test_disabledWhileEditingEndsTheEdit_data() {
+            return [
+                { tag: "typed", key: Qt.Key_7 },
+                { tag: "emptied", key: Qt.Key_Delete },
+            ]
+        }
+
+        function test_disabledWhileEditingEndsTheEdit(data) {
+            const tab = createTemporaryObject(hostComponent, root)
+            const item = tab.input
+            finishedSpy.clear()
+            finishedSpy.target = item
+            open(item)
+            verify(field(item).activeFocus)
+            keySequence(StandardKey.SelectAll)
+            keyClick(data.key)
+            tab.enabled = false
+            compare(finishedSpy.count, 1)
+            tab.enabled = true
+            verify(!field(item).enabled, "the edit is over")
+            mouseClick(item)
+            verify(!field(item).activeFocus, "a single click does not open the figure")
+            compare(finishedSpy.count, 1)
         }
 
         function test_notEditable() {

@@ -17,11 +17,21 @@ MouseArea {
 
     function finishEditing() {
         // Disabling the field takes its focus away, which makes the toolkit report the end
-        // of the edit a second time; only the first report counts.
-        if (!input.enabled)
+        // of the edit a second time; only the first report counts. The field's own `enabled`
+        // cannot tell: it reads false as well when the dial, or the tab around it, is disabled
+        // in the middle of an edit, and that edit has to end all the same.
+        if (!internal.editing)
             return
+        internal.editing = false
         input.enabled = false
         root.editingFinished()
+    }
+
+    QtObject {
+        id: internal
+
+        // From the double-click that opens the field to the end of that edit.
+        property bool editing: false
     }
 
     hoverEnabled: true
@@ -35,6 +45,7 @@ MouseArea {
         // meanwhile (the headset polled) would otherwise replace what is being typed. The
         // user binds `text` again when the edit has finished.
         input.text = input.text
+        internal.editing = true
         input.enabled = true
         // What the user types next goes into the figure, without a further click.
         input.forceActiveFocus()
