@@ -18,6 +18,18 @@ Item {
         }
     }
 
+    // Another control of the screen, which takes the keyboard focus when clicked.
+    Component {
+        id: otherControlComponent
+
+        ZelButton {
+            x: 20
+            y: 20
+            text: "Other"
+            focusPolicy: Qt.StrongFocus
+        }
+    }
+
     SignalSpy {
         id: movedSpy
 
@@ -240,6 +252,30 @@ Item {
             verify(movedSpy.count >= 9)
         }
 
+        // A hand on a mouse or a touchpad rarely holds still during a click: a slip of the
+        // pointer shorter than the platform's drag distance is still a click, so the pointer
+        // goes where the user clicked, on the far side of the bottom as anywhere else.
+        function test_clickWithSlightSlip_data() {
+            return [
+                { tag: "left of bottom, value at the end", start: 1, angle: -120, value: 15 / 270 },
+                { tag: "right of bottom, value at the start", start: 0, angle: 120, value: 255 / 270 },
+                { tag: "upper half", start: 1, angle: -60, value: 75 / 270 },
+            ]
+        }
+
+        function test_clickWithSlightSlip(data) {
+            const dial = createDial({ value: data.start })
+            const slip = Math.max(1, Math.floor((Qt.styleHints.startDragDistance - 1) / 2))
+            const point = pointAt(dial, data.angle, 120)
+            mousePress(dial, point.x, point.y)
+            mouseMove(dial, point.x + slip, point.y)
+            mouseMove(dial, point.x + slip, point.y + slip)
+            mouseRelease(dial, point.x + slip, point.y + slip)
+            // Within a degree or so of the clicked angle: the slip moves the pointer a little.
+            fuzzyCompare(dial.value, data.value, 0.02)
+            verify(movedSpy.count >= 1)
+        }
+
         // Dragging past the end of the scale through the gap at the bottom keeps the end.
         function test_dragThroughGapDoesNotJump() {
             const dial = createDial({ value: 1 })
@@ -358,6 +394,37 @@ Item {
             dial.value = 0.2
             compare(child(dial, "leftInput").text, "80")
             compare(child(dial, "rightInput").text, "20")
+        }
+
+        // A figure opened for editing, then left for the ring: the turn is what the dial keeps.
+        // The figure closes and shows the new value, and no later loss of its focus (a click on
+        // another control) brings back the figure it held.
+        function test_turningEndsAnOpenedFigure_data() {
+            return [
+                { tag: "opened, nothing typed", typed: null },
+                { tag: "typed, not confirmed", typed: "55" },
+            ]
+        }
+
+        function test_turningEndsAnOpenedFigure(data) {
+            const dial = createDial({ mode: ZelDial.ModeDual, value: 0.3 })
+            const other = createTemporaryObject(otherControlComponent, root)
+            const right = child(dial, "rightInput")
+            if (data.typed === null)
+                mouseDoubleClickSequence(right)
+            else
+                typeInto(dial, right, data.typed)
+            verify(right.children[0].enabled, "the figure is open")
+            const point = pointAt(dial, 90, 120)
+            mouseClick(dial, point.x, point.y)
+            const turned = 0.75 + 0.25 / 3
+            fuzzyCompare(dial.value, turned, 1e-9)
+            verify(!right.children[0].enabled, "the figure has closed")
+            compare(right.text, "83")
+            mouseClick(other)
+            verify(other.activeFocus)
+            fuzzyCompare(dial.value, turned, 1e-9)
+            compare(dial.textValue, "17/83")
         }
 
         function test_notEditable() {

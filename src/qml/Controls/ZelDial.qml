@@ -244,19 +244,38 @@ T.Dial {
             preventStealing: true
 
             property bool dragged: false
+            property point pressPoint
+
+            // Whether the keyboard focus lies in one of the figures: one is open for editing.
+            function figureInEdit() {
+                for (let item = control.Window.activeFocusItem; item && item !== control; item = item.parent) {
+                    if (item === figures)
+                        return true
+                }
+                return false
+            }
 
             // Placed over the whole dial, so the mouse is already in the dial's coordinates.
             // A click sets the value at the clicked angle; a drag makes the pointer follow.
-            onPressed: {
+            onPressed: mouse => {
                 dragged = false
-                if (control.focusPolicy & Qt.ClickFocus)
+                pressPoint = Qt.point(mouse.x, mouse.y)
+                // A figure left open for editing ends its edit here, as a click on any other
+                // control would end it. Left open, it would apply its figure whenever it lost
+                // the focus later on, and so undo the turn that this press begins.
+                if ((control.focusPolicy & Qt.ClickFocus) || figureInEdit())
                     control.forceActiveFocus(Qt.MouseFocusReason)
             }
             onPositionChanged: mouse => {
                 if (!pressed)
                     return
-                dragged = true
-                internal.moveTo(mouse.x, mouse.y, true, false)
+                // A hand rarely holds still during a click: a slip shorter than the platform's
+                // drag distance is still a click, which may land on the far side of the bottom.
+                // Only a drag is held back from jumping across the gap there.
+                if (!dragged && Math.hypot(mouse.x - pressPoint.x, mouse.y - pressPoint.y)
+                                > Qt.styleHints.startDragDistance)
+                    dragged = true
+                internal.moveTo(mouse.x, mouse.y, dragged, false)
             }
             onReleased: mouse => internal.moveTo(mouse.x, mouse.y, dragged, true)
         }
