@@ -70,6 +70,7 @@ private slots:
     void maximizeAndMinimizeButtons();
     void titleBarDoubleClickAndDrag();
     void dongleWhoseHeadsetAnswersOpensAFreshScreen();
+    void dongleIsPairedThroughItsDialog();
     void closeButtonEndsTheProgram();
     void cleanupTestCase();
 
@@ -538,6 +539,50 @@ void TestE2eMainWindow::dongleWhoseHeadsetAnswersOpensAFreshScreen()
         loaded("mainLoader") != firmwareOnlyScreen.data() && IsA(loaded("mainLoader"), "WidgetKesMain"), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(page("sidetoneSwitch") && page("sidetoneSwitch")->isEnabled(), WaitMs);
     QCOMPARE(page("pages")->property("currentIndex").toInt(), 0);
+}
+
+void TestE2eMainWindow::dongleIsPairedThroughItsDialog()
+{
+    // The dongle alone offers pairing. While the dialog waits, the bus swaps the firmware-only
+    // device for a full one as soon as the headset answers; the dialog allows the simulated
+    // headset meanwhile, so the screen, and the dialog on it, stay up to report the success.
+    Unplug(m_headset);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetNoDevice"), WaitMs);
+    m_headset = PlugDongleWithoutHeadset(0x4B28, &m_state);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetKesMain"), WaitMs);
+    QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 4);
+    const QPointer<QObject> screen = loaded("mainLoader");
+    QQuickItem* settingsPage = page("pairButton");
+    while (settingsPage && !IsA(settingsPage, "WidgetKesTabProductSettings"))
+        settingsPage = settingsPage->parentItem();
+    QVERIFY(settingsPage);
+    click(find("pairButton", settingsPage));
+    const QPointer<QObject> dialog = find("popupLoader", settingsPage)->property("item").value<QObject*>();
+    QVERIFY(IsA(dialog, "DlgPairDongle"));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+
+    // Confirm on each page; the last starts the wait. Each page sends the pairing command.
+    QQuickItem* text = find("labelText", dialog);
+    for (const char* next :
+         {"Confirm the status indicator on the dongle is blinking.", "Triple-tap the power button on the headset."}) {
+        click(find("continueButton", dialog));
+        QTRY_COMPARE(text->property("text").toString(), QString::fromLatin1(next));
+    }
+    click(find("continueButton", dialog));
+    QTRY_VERIFY(find("progressBar", dialog)->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(m_state->pairings, 3, WaitMs);
+
+    m_headset->setHeadsetLinked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(find("labelTitle", dialog)->property("text").toString(),
+                              QStringLiteral("Dongle Pairing Complete"), WaitMs);
+    QCOMPARE(loaded("mainLoader"), screen.data());
+    click(find("continueButton", dialog));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    // The paired dongle stays current on the same screen, which no longer offers pairing.
+    QTRY_VERIFY_WITH_TIMEOUT(!find("pairingSection", settingsPage)->isVisible(), WaitMs);
+    QCOMPARE(m_app.uiModel()->property("category").toInt(), int(UIModels::IUIModel::Hardware));
+    QCOMPARE(loaded("mainLoader"), screen.data());
+    QVERIFY(m_headset->violations().empty());
 }
 
 void TestE2eMainWindow::closeButtonEndsTheProgram()
