@@ -60,6 +60,7 @@ private slots:
     void pluggedHeadsetShowsItsScreen();
     void sideMenuEntriesChangePages();
     void soundPageControlsWriteToTheHeadset();
+    void gameChatDialByMouseAndKeyboard();
     void equalizerPresetIsWritten();
     void factoryResetThroughItsDialog();
     void drawerButtonsOpenTheirDrawers_data();
@@ -300,6 +301,65 @@ void TestE2eMainWindow::soundPageControlsWriteToTheHeadset()
     click(dial, QPointF(dial->width() * 0.15, dial->height() / 2));
     QTRY_VERIFY_WITH_TIMEOUT(m_state->gameChatMix != mix, WaitMs);
     QVERIFY(!m_headset->requests().empty());
+    QVERIFY(m_headset->violations().empty());
+}
+
+void TestE2eMainWindow::gameChatDialByMouseAndKeyboard()
+{
+    QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 0);
+    QObject* settings = m_app.uiModel()->property("settingsMediator").value<QObject*>();
+    QQuickItem* dial = page("gameChatDial");
+    QQuickItem* chat = find("rightInput", dial);
+    QVERIFY(chat);
+    const auto scenePoint = [](QQuickItem* item, QPointF at) { return item->mapToScene(at).toPoint(); };
+    const auto centreOf = [&](QQuickItem* item) {
+        return scenePoint(item, QPointF(item->width() / 2, item->height() / 2));
+    };
+    // A point on the ring, `degrees` clockwise from the top.
+    const auto onRing = [&](double degrees) {
+        const double radians = qDegreesToRadians(degrees);
+        const double radius = 0.4 * qMin(dial->width(), dial->height());
+        return scenePoint(
+            dial, QPointF(dial->width() / 2 + radius * qSin(radians), dial->height() / 2 - radius * qCos(radians)));
+    };
+    QTRY_VERIFY(dial->isEnabled());
+
+    // The chat figure is typed while the headset reports another mix: the typed figure stays and
+    // is what the headset gets (30 % chat is mix 6 of 20).
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, centreOf(chat));
+    QTest::keySequence(window(), QKeySequence::SelectAll);
+    QTest::keyClick(window(), Qt::Key_Delete);
+    QTest::keyClick(window(), Qt::Key_3);
+    m_state->gameChatMix = 16;
+    QTRY_COMPARE_WITH_TIMEOUT(settings->property("gameChatMix").toInt(), 16, WaitMs);
+    QCOMPARE(chat->property("text").toString(), QStringLiteral("3"));
+    QTest::keyClick(window(), Qt::Key_0);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_state->gameChatMix), 6, WaitMs);
+    QTRY_COMPARE(chat->property("text").toString(), QStringLiteral("30"));
+
+    // A figure opened, then the ring clicked: the turn is kept, and a click on another control
+    // afterwards does not bring the figure's old value back.
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, centreOf(chat));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, onRing(90));
+    QTRY_VERIFY_WITH_TIMEOUT(m_state->gameChatMix >= 14, WaitMs);
+    const int turned = m_state->gameChatMix;
+    const bool sidetone = m_state->sidetoneOn;
+    click(page("sidetoneSwitch"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_state->sidetoneOn != sidetone, WaitMs);
+    QCOMPARE(int(m_state->gameChatMix), turned);
+    QCOMPARE(settings->property("gameChatMix").toInt(), turned);
+
+    // A click whose pointer slips a pixel or two is still a click, across the gap at the bottom
+    // too: from the game end to the chat side.
+    m_state->gameChatMix = 0;
+    QTRY_COMPARE_WITH_TIMEOUT(settings->property("gameChatMix").toInt(), 0, WaitMs);
+    const QPoint target = onRing(120);
+    QTest::mousePress(window(), Qt::LeftButton, {}, target);
+    QTest::mouseMove(window(), target + QPoint(1, 0));
+    QTest::mouseMove(window(), target + QPoint(2, 1));
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, target + QPoint(2, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(m_state->gameChatMix >= 17, WaitMs);
     QVERIFY(m_headset->violations().empty());
 }
 
