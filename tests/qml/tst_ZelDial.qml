@@ -343,6 +343,29 @@ Item {
             compare(child(dial, "rightInput").text, "20")
         }
 
+        // The user double-clicks a figure and types the new one, as over any word: the figure
+        // opened by the double-click is taken whole by what is typed.
+        function test_typedFigureReplacesTheOpenedOne_data() {
+            return [
+                { tag: "chat", field: "rightInput", typed: "45", value: 0.45, shown: "55/45" },
+                { tag: "game", field: "leftInput", typed: "45", value: 0.55, shown: "45/55" },
+                { tag: "one digit", field: "rightInput", typed: "5", value: 0.05, shown: "95/5" },
+            ]
+        }
+
+        function test_typedFigureReplacesTheOpenedOne(data) {
+            const dial = createDial({ mode: ZelDial.ModeDual, value: 0.3 })
+            const field = child(dial, data.field)
+            mouseDoubleClickSequence(field)
+            for (let i = 0; i < data.typed.length; ++i)
+                keyClick(data.typed[i])
+            compare(field.text, data.typed)
+            keyClick(Qt.Key_Return)
+            fuzzyCompare(dial.value, data.value, 1e-9)
+            compare(dial.textValue, data.shown)
+            compare(movedSpy.count, 1)
+        }
+
         function test_editKeepsRangeOfDial() {
             const dial = createDial({ from: -12, to: 12, value: 0 })
             typeInto(dial, child(dial, "rightInput"), "25")

@@ -47,8 +47,11 @@ MouseArea {
         input.text = input.text
         internal.editing = true
         input.enabled = true
-        // What the user types next goes into the figure, without a further click.
+        // What the user types next goes into the figure, without a further click, and takes
+        // the place of the figure shown, as typing over a double-clicked word does: appended to
+        // it, "45" typed over 30 would read 304, and set the dial to its end.
         input.forceActiveFocus()
+        input.selectAll()
     }
 
     T.TextField {
