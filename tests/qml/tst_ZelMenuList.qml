@@ -40,7 +40,9 @@ Item {
 
         function rows(menu) {
             const result = []
-            const children = menu.contentItem.children[0].children
+            const column = findChild(menu.contentItem, "rows")
+            verify(column, "the rows' column")
+            const children = column.children
             for (let i = 0; i < children.length; ++i) {
                 if (children[i].text !== undefined)
                     result.push(children[i])
@@ -128,6 +130,33 @@ Item {
             mouseClick(rows(menu)[3])
             compare(clickedSpy.count, 1)
             compare(clickedSpy.signalArguments[0][0], 3)
+        }
+
+        // A list longer than the window holds (rollback versions come from a server) keeps every
+        // row within reach: the menu stays inside the window and its rows scroll under the
+        // wheel, down to the last one, which is the one that leaves a rollback.
+        function test_longListScrollsToItsLastRow() {
+            const names = []
+            for (let i = 0; i < 30; ++i)
+                names.push("Rollback firmware to 1.0." + i)
+            names.push("Install the latest firmware")
+            const menu = createMenu({ menuItems: names })
+            openMenu(menu)
+            const topLeft = menu.contentItem.mapToItem(root, -menu.leftPadding, -menu.topPadding)
+            verify(topLeft.y >= 0 && topLeft.y + menu.height <= root.height, "inside: " + topLeft.y)
+            const last = rows(menu)[names.length - 1]
+            const lastInside = () => {
+                const y = last.mapToItem(root, 0, 0).y
+                const menuTop = menu.contentItem.mapToItem(root, 0, 0).y
+                return y >= menuTop && y + last.height <= menuTop + menu.contentItem.height
+            }
+            verify(!lastInside(), "the last row starts below the menu's end")
+            for (let turns = 0; turns < 60 && !lastInside(); ++turns)
+                mouseWheel(menu.contentItem, 40, menu.contentItem.height / 2, 0, -120)
+            tryVerify(lastInside, 5000, "the wheel brings the last row into the menu")
+            mouseClick(last)
+            compare(clickedSpy.count, 1)
+            compare(clickedSpy.signalArguments[0][0], names.length - 1)
         }
 
         function test_closingReportsNothing_data() {

@@ -30,8 +30,10 @@ T.Menu {
     // Qt 6.4 when `menuItems` changes. As wide as the widest row's text asks.
     // The rows' column has an id, read by the content item's size and by the rows: that makes
     // the content item immediate, which this menu, drawn on the Templates with no style, wants.
+    // A list longer than the window holds (the rollback versions come from a server) is cut down
+    // to the window by the menu: its rows then scroll, so the last ones stay within reach.
     // qmllint disable deferred-property-id
-    contentItem: Item {
+    contentItem: Flickable {
         implicitWidth: {
             let widest = 0
             for (let i = 0; i < rows.children.length; ++i)
@@ -39,9 +41,16 @@ T.Menu {
             return widest
         }
         implicitHeight: rows.implicitHeight
+        contentWidth: width
+        contentHeight: rows.implicitHeight
+        clip: true
+        // A menu that shows all its rows is not moved by a drag or the wheel.
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
 
         Column {
             id: rows
+            objectName: "rows"
 
             width: parent.width
 
