@@ -366,6 +366,46 @@ Item {
             compare(movedSpy.count, 1)
         }
 
+        // A figure is the value's share rounded down: a level 7 of 15 shows 46 (46.7 %). Opened
+        // and left as it was, confirmed or left for another control, it keeps the value where it
+        // is, instead of setting 46 % of 15 (6.9), which the screen writes as level 6.
+        function test_figureLeftAsShownKeepsTheValue_data() {
+            return [
+                { tag: "chat, confirmed", field: "rightInput", mode: ZelDial.ModeForward, typed: null, end: "return" },
+                { tag: "chat, retyped", field: "rightInput", mode: ZelDial.ModeForward, typed: "46", end: "return" },
+                { tag: "chat, left for another control", field: "rightInput", mode: ZelDial.ModeDual, typed: null,
+                  end: "other" },
+                { tag: "game, confirmed", field: "leftInput", mode: ZelDial.ModeDual, typed: null, end: "return" },
+                { tag: "game, retyped", field: "leftInput", mode: ZelDial.ModeReverse, typed: "54", end: "return" },
+            ]
+        }
+
+        function test_figureLeftAsShownKeepsTheValue(data) {
+            const dial = createDial({ from: 0, to: 15, stepSize: 1, value: 7, mode: data.mode })
+            const other = createTemporaryObject(otherControlComponent, root)
+            const field = child(dial, data.field)
+            const shown = field.text
+            compare(shown, data.field === "rightInput" ? "46" : "54")
+            mouseDoubleClickSequence(field)
+            if (data.typed !== null) {
+                for (let i = 0; i < data.typed.length; ++i)
+                    keyClick(data.typed[i])
+            }
+            if (data.end === "return")
+                keyClick(Qt.Key_Return)
+            else
+                mouseClick(other)
+            verify(!field.children[0].enabled, "the figure has closed")
+            compare(dial.value, 7)
+            compare(field.text, shown)
+            // A typed figure that differs still moves the dial.
+            mouseDoubleClickSequence(field)
+            keyClick(Qt.Key_8)
+            keyClick(Qt.Key_0)
+            keyClick(Qt.Key_Return)
+            fuzzyCompare(dial.value, data.field === "rightInput" ? 12 : 3, 1e-9)
+        }
+
         function test_editKeepsRangeOfDial() {
             const dial = createDial({ from: -12, to: 12, value: 0 })
             typeInto(dial, child(dial, "rightInput"), "25")

@@ -51,8 +51,13 @@ T.Dial {
             top: Math.pow(10, String(Math.max(1, Math.floor(control.textLimit))).length) - 1
         }
 
+        // `value` is the right-hand figure asked for. The figure shown is the value's share
+        // rounded down, so the one that is already shown keeps the value where it is: set from
+        // it, the value would move down to the figure (a level 7 of 15 shows 46, and 46 % of 15
+        // is 6.9, which a screen writes as 6), each time a figure is opened and left as it was.
         function setTextValue(value) {
-            control.value = control.from + value / control.textLimit * (control.to - control.from)
+            if (value !== internal.textValue)
+                control.value = control.from + value / control.textLimit * (control.to - control.from)
             control.moved()
         }
 
