@@ -289,6 +289,70 @@ TestCase {
         compare(close.source, App.theme.resourcesPath + "images/close_regular.svg")
     }
 
+    // Tab walks the cards' buttons down the whole list, and the list follows the focus: a focused
+    // button is always in sight, so Space never hides or opens a card the user cannot see.
+    function test_tabKeepsTheFocusedCardInSight() {
+        App.animationsEnabled = false
+        for (let i = 0; i < 10; ++i)
+            mediator.add({ dataRole: "News " + (i + 1) + ", a message long enough to take a second line in its card.",
+                           dateRole: new Date(2026, 11, 10 - i) })
+        const drawer = openDrawer()
+        const view = list(drawer)
+        let last = null
+        // From the drawer's close button down to the tenth card's.
+        for (let presses = 0; presses < 10; ++presses) {
+            keyClick(Qt.Key_Tab)
+            const focused = testCase.Window.activeFocusItem
+            verify(focused.visible)
+            let within = focused
+            while (within && within !== view)
+                within = within.parent
+            verify(within, "press " + presses + ": the focus is in the list")
+            waitForItemPolished(view)
+            const top = focused.mapToItem(view, 0, 0).y
+            verify(top >= 0 && top + focused.height <= view.height,
+                   "press " + presses + ": the focused button lies at " + top + " in a list " + view.height + " high")
+            last = focused
+            // The user's next press comes a moment later: by then the list has made the card
+            // below (it makes the cards just out of sight in the background).
+            if (presses < 9)
+                tryVerify(() => view.itemAtIndex(presses + 1) !== null, 5000)
+        }
+        const lastCard = card(drawer, 9)
+        compare(last, part(lastCard, "closeBtn"), "the last card is reached")
+        keyClick(Qt.Key_Space)
+        compare(mediator.notificationsModel.count, 9)
+        compare(mediator.notificationsModel.get(8).dataRole.startsWith("News 9"), true)
+    }
+
+    // A click leaves the list where it is: the button pressed stays under the pointer.
+    function test_clickOnAPartlyShownCardHidesIt() {
+        App.animationsEnabled = false
+        for (let i = 0; i < 10; ++i)
+            mediator.add({ dataRole: "News " + (i + 1) + ", a message long enough to take a second line in its card.",
+                           dateRole: new Date(2026, 11, 10 - i) })
+        const drawer = openDrawer()
+        const view = list(drawer)
+        waitForRendering(view)
+        // The first card whose close button lies in sight but whose card reaches below the list.
+        let index = -1
+        for (let i = 0; i < 10 && index < 0; ++i) {
+            const c = card(drawer, i)
+            const cardBottom = c.mapToItem(view, 0, c.height).y
+            const button = part(c, "closeBtn")
+            const buttonBottom = button.mapToItem(view, 0, button.height).y
+            if (cardBottom > view.height && buttonBottom <= view.height)
+                index = i
+        }
+        verify(index >= 0, "a card is partly shown")
+        const button = part(card(drawer, index), "closeBtn")
+        mouseClick(button)
+        compare(mediator.notificationsModel.count, 9)
+        verify(!mediator.notificationsModel.get(index).dataRole.startsWith("News " + (index + 1) + ","),
+               "card " + index + " is gone")
+        compare(view.contentY, view.originY, "the list has not moved")
+    }
+
     function test_hidingACard_data() {
         return [
             { tag: "animated", animations: true },

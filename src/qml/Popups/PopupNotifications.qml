@@ -198,9 +198,21 @@ ZelDrawer {
                 required property string linkRole
                 required property var dateRole
                 required property bool isSeenRole
+                required property int index
 
                 width: ListView.view ? ListView.view.width : 0
                 sourceComponent: row.typeRole === UINotificationsModel.Image ? imageCard : textCard
+
+                // A button of the card focused from the keyboard brings the card into sight. The
+                // list clips what lies beyond it: Tab would walk into cards out of sight, where
+                // Space hides or opens a card that the user cannot see, and never reach the
+                // cards further down, which the list has not made yet. A button focused by a
+                // click leaves the list where it is, under the pointer.
+                onActiveFocusChanged: {
+                    const focused = row.Window.activeFocusItem
+                    if (row.activeFocus && focused && focused.visualFocus && row.ListView.view)
+                        row.ListView.view.positionViewAtIndex(row.index, ListView.Contain)
+                }
 
                 // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
                 // tell that these ids are this file's own.
