@@ -159,6 +159,29 @@ Item {
             compare(clickedSpy.signalArguments[0][0], names.length - 1)
         }
 
+        // Tab walks the rows of such a list down to its last, each row focused in sight, and
+        // Space chooses the focused row.
+        function test_longListFollowsTheKeyboardFocus() {
+            const names = []
+            for (let i = 0; i < 30; ++i)
+                names.push("Rollback firmware to 1.0." + i)
+            names.push("Install the latest firmware")
+            const menu = createMenu({ menuItems: names })
+            openMenu(menu)
+            const all = rows(menu)
+            for (let i = 0; i < names.length; ++i) {
+                keyClick(Qt.Key_Tab)
+                const focused = root.Window.activeFocusItem
+                compare(focused, all[i])
+                const top = focused.mapToItem(menu.contentItem, 0, 0).y
+                verify(top >= 0 && top + focused.height <= menu.contentItem.height,
+                       "row " + i + " lies at " + top + " in a menu " + menu.contentItem.height + " high")
+            }
+            keyClick(Qt.Key_Space)
+            compare(clickedSpy.count, 1)
+            compare(clickedSpy.signalArguments[0][0], names.length - 1)
+        }
+
         function test_closingReportsNothing_data() {
             return [
                 { tag: "escape", escape: true },

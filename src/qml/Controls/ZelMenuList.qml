@@ -64,6 +64,17 @@ T.Menu {
                     width: rows.width
                     text: modelData
 
+                    // A row reached by Tab in a list that scrolls is brought into sight.
+                    onVisualFocusChanged: {
+                        const view = control.contentItem as Flickable
+                        if (!visualFocus || !view)
+                            return
+                        if (y < view.contentY)
+                            view.contentY = y
+                        else if (y + height > view.contentY + view.height)
+                            view.contentY = y + height - view.height
+                    }
+
                     onClicked: {
                         control.close()
                         control.itemClicked(index)
