@@ -71,6 +71,7 @@ private slots:
     void maximizeAndMinimizeButtons();
     void titleBarDoubleClickAndDrag();
     void dongleWhoseHeadsetAnswersOpensAFreshScreen();
+    void firmwareTileHoldsTheDongleRows();
     void dongleIsPairedThroughItsDialog();
     void closeButtonEndsTheProgram();
     void cleanupTestCase();
@@ -599,6 +600,37 @@ void TestE2eMainWindow::dongleWhoseHeadsetAnswersOpensAFreshScreen()
         loaded("mainLoader") != firmwareOnlyScreen.data() && IsA(loaded("mainLoader"), "WidgetKesMain"), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(page("sidetoneSwitch") && page("sidetoneSwitch")->isEnabled(), WaitMs);
     QCOMPARE(page("pages")->property("currentIndex").toInt(), 0);
+}
+
+void TestE2eMainWindow::firmwareTileHoldsTheDongleRows()
+{
+    // The dongle alone: its Settings page shows the pairing row too, and the firmware tile
+    // grows to hold it and the change-log row below it, however late the page learns of them.
+    Unplug(m_headset);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetNoDevice"), WaitMs);
+    m_headset = PlugDongleWithoutHeadset(0x4B28, &m_state);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetKesMain"), WaitMs);
+    QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 4);
+    QTRY_VERIFY_WITH_TIMEOUT(page("pairButton") && page("pairButton")->isVisible(), WaitMs);
+    QQuickItem* tile = page("firmwareTile");
+    QVERIFY(tile);
+    const auto sceneRect = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    const auto outside = [&] {
+        QStringList names;
+        for (const char* name : {"headsetRow", "dongleRow", "pairButton", "changeLogLink"}) {
+            QQuickItem* item = page(name);
+            if (!item || !sceneRect(tile).contains(sceneRect(item)))
+                names << QLatin1String(name);
+        }
+        return names;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(outside().isEmpty(),
+                              qPrintable(outside().join(QStringLiteral(", ")) + QStringLiteral(" off the tile at ") +
+                                         QDebug::toString(sceneRect(tile))),
+                              5000);
+    screenshot(QStringLiteral("06-dongle-alone"));
 }
 
 void TestE2eMainWindow::dongleIsPairedThroughItsDialog()

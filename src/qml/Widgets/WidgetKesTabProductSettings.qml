@@ -145,227 +145,248 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ItemTile {
+            // Each column stands in a cell that fills the row's height and sizes the column itself:
+            // the row's layout keeps the heights it gave while the page was being built (Qt 6.4
+            // leaves a nested layout deaf to a change that comes between its completion and its
+            // parent's), so rows shown later, such as the pairing row of a dongle alone, would
+            // stand below the tile instead of on it.
+            Item {
                 Layout.fillWidth: true
-                Layout.alignment: Qt.AlignTop
+                Layout.fillHeight: true
                 Layout.minimumWidth: internal.tileMinimumWidth
                 Layout.preferredWidth: tileLayout.implicitWidth + 48
-                Layout.preferredHeight: tileLayout.implicitHeight + 48
 
-                ColumnLayout {
-                    id: tileLayout
-
-                    anchors.fill: parent
-                    anchors.margins: 24
-                    spacing: 32
-                    Accessible.role: Accessible.Grouping
-                    Accessible.name: fwInfoCaption.text
-
-                    ZelTextCaption {
-                        id: fwInfoCaption
-
-                        text: qsTr("Firmware Info")
-                        color: App.theme.colorTitle
-                        font.pixelSize: App.theme.fontSizeTitle
-                    }
+                ItemTile {
+                    objectName: "firmwareTile"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    height: tileLayout.implicitHeight + 48
 
                     ColumnLayout {
-                        spacing: 16
-                        Layout.fillWidth: true
+                        id: tileLayout
 
-                        ItemVersionRowLabel {
-                            id: headsetRow
+                        anchors.fill: parent
+                        anchors.margins: 24
+                        spacing: 32
+                        Accessible.role: Accessible.Grouping
+                        Accessible.name: fwInfoCaption.text
 
-                            // Unknown only for a dongle reached without its headset.
-                            readonly property bool hasFwVersion: internal.isFullHardware || !internal.isDongle
+                        ZelTextCaption {
+                            id: fwInfoCaption
 
-                            objectName: "headsetRow"
-                            leftText: qsTr("Headset")
-                            rightText: internal.isFwInstalling ? internal.updating
-                                       : hasFwVersion ? internal.fwVer : internal.notConnected
-                            status: internal.isFwInstalling || hasFwVersion ? ItemVersionRowLabel.Normal
-                                                                            : ItemVersionRowLabel.NotConnected
-                            Layout.fillWidth: true
-
-                            onMenuRequested: rollbackMenuLoader.showAvailable()
+                            text: qsTr("Firmware Info")
+                            color: App.theme.colorTitle
+                            font.pixelSize: App.theme.fontSizeTitle
                         }
 
-                        ItemVersionRowLabel {
-                            objectName: "dongleRow"
-                            leftText: qsTr("Dongle")
-                            rightText: internal.isFwInstalling ? internal.updating
-                                       : internal.isDongle ? internal.dongleFwVer : internal.notConnected
-                            status: internal.isFwInstalling || internal.isDongle ? ItemVersionRowLabel.Normal
-                                                                                 : ItemVersionRowLabel.NotConnected
+                        ColumnLayout {
+                            spacing: 16
                             Layout.fillWidth: true
 
-                            onMenuRequested: rollbackMenuLoader.showAvailable()
-                        }
+                            ItemVersionRowLabel {
+                                id: headsetRow
 
-                        ItemVersionRowLabel {
-                            objectName: "offerRow"
-                            visible: internal.hasFwUpdate
-                            leftText: ""
-                            rightText: internal.availableFw + " " + qsTr("Available")
-                            status: ItemVersionRowLabel.Available
-                            Layout.fillWidth: true
-                        }
+                                // Unknown only for a dongle reached without its headset.
+                                readonly property bool hasFwVersion: internal.isFullHardware || !internal.isDongle
 
-                        ZelButton {
-                            id: buttonUpdate
+                                objectName: "headsetRow"
+                                leftText: qsTr("Headset")
+                                rightText: internal.isFwInstalling ? internal.updating
+                                           : hasFwVersion ? internal.fwVer : internal.notConnected
+                                status: internal.isFwInstalling || hasFwVersion ? ItemVersionRowLabel.Normal
+                                                                                : ItemVersionRowLabel.NotConnected
+                                Layout.fillWidth: true
 
-                            objectName: "buttonUpdate"
-                            text: internal.isRollback ? qsTr("Rollback") : qsTr("Update")
-                            visible: internal.hasFwUpdate || internal.isRollback
-                            enabled: internal.hasFwUpdate && internal.canInstallFw
-                            Layout.alignment: Qt.AlignRight
+                                onMenuRequested: rollbackMenuLoader.showAvailable()
+                            }
 
-                            onClicked: popupLoader.open(fwUpdateComponent)
-                        }
+                            ItemVersionRowLabel {
+                                objectName: "dongleRow"
+                                leftText: qsTr("Dongle")
+                                rightText: internal.isFwInstalling ? internal.updating
+                                           : internal.isDongle ? internal.dongleFwVer : internal.notConnected
+                                status: internal.isFwInstalling || internal.isDongle ? ItemVersionRowLabel.Normal
+                                                                                     : ItemVersionRowLabel.NotConnected
+                                Layout.fillWidth: true
 
-                        ZelText {
-                            objectName: "fwInstallUnavailable"
-                            visible: internal.isHardware && !internal.canInstallFw
-                            text: qsTr("Firmware cannot be installed on this system: the firmware update tool is not available here.")
-                            wrapMode: Text.WordWrap
-                            Layout.fillWidth: true
-                        }
+                                onMenuRequested: rollbackMenuLoader.showAvailable()
+                            }
 
-                        ItemSettingsRow {
-                            id: pairingSection
-
-                            objectName: "pairingSection"
-                            text: qsTr("Pair Dongle")
-                            visible: internal.isHardware && internal.isFwOnly && internal.isDongle
-                            Layout.fillWidth: true
+                            ItemVersionRowLabel {
+                                objectName: "offerRow"
+                                visible: internal.hasFwUpdate
+                                leftText: ""
+                                rightText: internal.availableFw + " " + qsTr("Available")
+                                status: ItemVersionRowLabel.Available
+                                Layout.fillWidth: true
+                            }
 
                             ZelButton {
-                                objectName: "pairButton"
-                                text: qsTr("Pair")
-                                Accessible.name: pairingSection.text
+                                id: buttonUpdate
 
-                                onClicked: popupLoader.open(pairDongleComponent)
+                                objectName: "buttonUpdate"
+                                text: internal.isRollback ? qsTr("Rollback") : qsTr("Update")
+                                visible: internal.hasFwUpdate || internal.isRollback
+                                enabled: internal.hasFwUpdate && internal.canInstallFw
+                                Layout.alignment: Qt.AlignRight
+
+                                onClicked: popupLoader.open(fwUpdateComponent)
                             }
-                        }
 
-                        ItemSettingsRow {
-                            text: qsTr("Change Logs")
-                            Layout.fillWidth: true
-
-                            ZelLinkButton {
-                                objectName: "changeLogLink"
-                                text: qsTr("View")
-                                url: internal.fwInfoLink
-                                Accessible.role: Accessible.Link
+                            ZelText {
+                                objectName: "fwInstallUnavailable"
+                                visible: internal.isHardware && !internal.canInstallFw
+                                text: qsTr("Firmware cannot be installed on this system: the firmware update tool is not available here.")
+                                wrapMode: Text.WordWrap
+                                Layout.fillWidth: true
                             }
-                        }
 
-                        Item {
-                            Layout.fillHeight: true
+                            ItemSettingsRow {
+                                id: pairingSection
+
+                                objectName: "pairingSection"
+                                text: qsTr("Pair Dongle")
+                                visible: internal.isHardware && internal.isFwOnly && internal.isDongle
+                                Layout.fillWidth: true
+
+                                ZelButton {
+                                    objectName: "pairButton"
+                                    text: qsTr("Pair")
+                                    Accessible.name: pairingSection.text
+
+                                    onClicked: popupLoader.open(pairDongleComponent)
+                                }
+                            }
+
+                            ItemSettingsRow {
+                                text: qsTr("Change Logs")
+                                Layout.fillWidth: true
+
+                                ZelLinkButton {
+                                    objectName: "changeLogLink"
+                                    text: qsTr("View")
+                                    url: internal.fwInfoLink
+                                    Accessible.role: Accessible.Link
+                                }
+                            }
+
+                            Item {
+                                Layout.fillHeight: true
+                            }
                         }
                     }
                 }
             }
 
-            ColumnLayout {
-                spacing: 36
-                Layout.margins: 4
-                Layout.alignment: Qt.AlignTop
+            Item {
                 Layout.fillWidth: true
-                Layout.minimumWidth: internal.tileMinimumWidth
+                Layout.fillHeight: true
+                Layout.minimumWidth: internal.tileMinimumWidth + 8
+                Layout.preferredWidth: settingsColumn.implicitWidth + 8
 
                 ColumnLayout {
-                    objectName: "deviceSettings"
+                    id: settingsColumn
+
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 4
+                    height: implicitHeight
                     spacing: 36
-                    visible: internal.isFullHardware
-                    Layout.fillWidth: true
 
-                    ItemHorizontalSlider {
-                        id: shutdownSlider
-
-                        objectName: "shutdownSlider"
-                        name: qsTr("Auto Shutdown")
-                        from: UIKesSettingsMediator.Minutes_5
-                        to: UIKesSettingsMediator.Never
-                        value: internal.shutdownTime
-                        textValue: internal.timeToString(value)
-                        textFrom: internal.timeToString(UIKesSettingsMediator.Minutes_5)
-                        textTo: internal.timeToString(UIKesSettingsMediator.Never)
+                    ColumnLayout {
+                        objectName: "deviceSettings"
+                        spacing: 36
+                        visible: internal.isFullHardware
                         Layout.fillWidth: true
 
-                        onMoved: {
-                            internal.settingsMediator.shutdownTime = value
-                            value = Qt.binding(() => internal.shutdownTime)
+                        ItemHorizontalSlider {
+                            id: shutdownSlider
+
+                            objectName: "shutdownSlider"
+                            name: qsTr("Auto Shutdown")
+                            from: UIKesSettingsMediator.Minutes_5
+                            to: UIKesSettingsMediator.Never
+                            value: internal.shutdownTime
+                            textValue: internal.timeToString(value)
+                            textFrom: internal.timeToString(UIKesSettingsMediator.Minutes_5)
+                            textTo: internal.timeToString(UIKesSettingsMediator.Never)
+                            Layout.fillWidth: true
+
+                            onMoved: {
+                                internal.settingsMediator.shutdownTime = value
+                                value = Qt.binding(() => internal.shutdownTime)
+                            }
                         }
-                    }
 
-                    ItemHorizontalSlider {
-                        id: vpSlider
+                        ItemHorizontalSlider {
+                            id: vpSlider
 
-                        objectName: "vpSlider"
-                        name: qsTr("Voice Prompt Volume")
-                        from: 0
-                        to: 15
-                        value: internal.vpLevel
-                        textFrom: "0"
-                        textTo: "100"
-                        textValue: internal.vpLevelToString(value)
-                        Layout.fillWidth: true
+                            objectName: "vpSlider"
+                            name: qsTr("Voice Prompt Volume")
+                            from: 0
+                            to: 15
+                            value: internal.vpLevel
+                            textFrom: "0"
+                            textTo: "100"
+                            textValue: internal.vpLevelToString(value)
+                            Layout.fillWidth: true
 
-                        onMoved: {
-                            internal.settingsMediator.vpLevel = value
-                            value = Qt.binding(() => internal.vpLevel)
+                            onMoved: {
+                                internal.settingsMediator.vpLevel = value
+                                value = Qt.binding(() => internal.vpLevel)
+                            }
                         }
-                    }
 
-                    ZelSwitch {
-                        text: qsTr("Power Optimization")
-                        hint: qsTr("Optimizes battery charge while idle. Disabling may significantly increase power consumption.")
-                        visible: false
-                        Layout.fillWidth: true
+                        ZelSwitch {
+                            text: qsTr("Power Optimization")
+                            hint: qsTr("Optimizes battery charge while idle. Disabling may significantly increase power consumption.")
+                            visible: false
+                            Layout.fillWidth: true
+                        }
+
+                        ItemSettingsRow {
+                            id: resetRow
+
+                            divided: false
+                            text: qsTr("Factory Reset")
+                            hint: qsTr("Resets headset to factory defaults.")
+                            Layout.fillWidth: true
+
+                            ZelButton {
+                                objectName: "resetButton"
+                                text: qsTr("Reset")
+                                Accessible.name: resetRow.text
+                                Layout.alignment: Qt.AlignTop
+
+                                onClicked: popupLoader.open(factoryResetComponent)
+                            }
+                        }
                     }
 
                     ItemSettingsRow {
-                        id: resetRow
+                        id: driverRow
 
+                        objectName: "driverRow"
                         divided: false
-                        text: qsTr("Factory Reset")
-                        hint: qsTr("Resets headset to factory defaults.")
+                        visible: internal.canRemoveDriver
+                        text: qsTr("Reinstall Audio Driver")
+                        hint: qsTr("Only use if you are experiencing audio playback issues with your headset on this PC.")
                         Layout.fillWidth: true
 
                         ZelButton {
-                            objectName: "resetButton"
-                            text: qsTr("Reset")
-                            Accessible.name: resetRow.text
+                            objectName: "reinstallButton"
+                            text: qsTr("Reinstall")
+                            Accessible.name: driverRow.text
                             Layout.alignment: Qt.AlignTop
 
-                            onClicked: popupLoader.open(factoryResetComponent)
+                            onClicked: popupLoader.open(reinstallDriversComponent)
                         }
                     }
-                }
 
-                ItemSettingsRow {
-                    id: driverRow
-
-                    objectName: "driverRow"
-                    divided: false
-                    visible: internal.canRemoveDriver
-                    text: qsTr("Reinstall Audio Driver")
-                    hint: qsTr("Only use if you are experiencing audio playback issues with your headset on this PC.")
-                    Layout.fillWidth: true
-
-                    ZelButton {
-                        objectName: "reinstallButton"
-                        text: qsTr("Reinstall")
-                        Accessible.name: driverRow.text
-                        Layout.alignment: Qt.AlignTop
-
-                        onClicked: popupLoader.open(reinstallDriversComponent)
+                    Item {
+                        Layout.fillHeight: true
                     }
-                }
-
-                Item {
-                    Layout.fillHeight: true
                 }
             }
         }
