@@ -365,9 +365,22 @@ void TestE2eWindowControls::resetBoxFlattensTheCustomPreset()
     QVERIFY(ClickItem(window(), slider, QPointF(slider->width() / 2, slider->height() * 0.2)));
     QTRY_VERIFY(BandGains(eqPage).value(4) > 0);
 
-    // The box opens with its confirming button focused: Space resets.
+    // Cancel chosen with the keyboard, then Return: the preset keeps its bands.
     QVERIFY(clickWhenEnabled(FindVisual(eqPage, QStringLiteral("resetButton"))));
     QObject* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((box = OpenPopup(window(), "DlgConfirmBox")) != nullptr, WaitMs);
+    QQuickItem* cancel = FindVisual(PopupFace(box), QStringLiteral("cancelButton"));
+    QVERIFY(cancel);
+    for (int i = 0; i < 6 && !cancel->hasActiveFocus(); ++i)
+        QTest::keyClick(window(), Qt::Key_Tab);
+    QVERIFY(cancel->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(!box->property("visible").toBool());
+    // A confirmed reset flattens the bands on screen at once, before the headset is written.
+    QVERIFY(BandGains(eqPage).value(4) > 0);
+
+    // The box opens with its confirming button focused: Space resets.
+    QVERIFY(clickWhenEnabled(FindVisual(eqPage, QStringLiteral("resetButton"))));
     QTRY_VERIFY_WITH_TIMEOUT((box = OpenPopup(window(), "DlgConfirmBox")) != nullptr, WaitMs);
     QQuickItem* confirm = FindVisual(PopupFace(box), QStringLiteral("confirmButton"));
     QVERIFY(confirm);

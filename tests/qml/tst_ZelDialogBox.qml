@@ -70,6 +70,28 @@ TestCase {
         box.close()
     }
 
+    // A button of the row reached with Tab is the one that Enter and Return click: Cancel
+    // chosen from the keyboard must not confirm.
+    function test_keysClickTheFocusedButton_data() {
+        return [
+            { tag: "Cancel, Return", button: "cancelButton", key: Qt.Key_Return, positive: 0, negative: 1 },
+            { tag: "Cancel, Enter", button: "cancelButton", key: Qt.Key_Enter, positive: 0, negative: 1 },
+            { tag: "Confirm, Return", button: "confirmButton", key: Qt.Key_Return, positive: 1, negative: 0 }
+        ]
+    }
+
+    function test_keysClickTheFocusedButton(data) {
+        const box = openBox()
+        const button = child(box, data.button)
+        for (let i = 0; i < 6 && !button.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(button.activeFocus, "Tab reaches " + data.button)
+        keyClick(data.key)
+        compare(positiveSpy.count, data.positive)
+        compare(negativeSpy.count, data.negative)
+        box.close()
+    }
+
     function test_keysClickNoDisabledOrHiddenButton() {
         const box = openBox({ escapeClicksNegative: true })
         box.positiveButton.enabled = false

@@ -106,7 +106,8 @@ TestCase {
         return [
             { tag: "Return", key: Qt.Key_Return, confirms: true },
             { tag: "Enter", key: Qt.Key_Enter, confirms: true },
-            { tag: "Return with Cancel focused", key: Qt.Key_Return, confirms: true, focusCancel: true },
+            // Focus that shows no ring (taken by a click, say) leaves Return the confirming key.
+            { tag: "Return with Cancel focused unseen", key: Qt.Key_Return, confirms: true, focusCancel: true },
             { tag: "Escape", key: Qt.Key_Escape, confirms: false },
             { tag: "Escape with the confirming button focused", key: Qt.Key_Escape, confirms: false, forceFocus: true },
         ]
@@ -137,10 +138,10 @@ TestCase {
         }
         keyClick(Qt.Key_Backtab)
         tryVerify(() => cancel.activeFocus)
-        // Space acts on the focused button; Return stays the confirming key.
+        // Return acts on the button that shows the focus ring, as Space does.
         keyClick(Qt.Key_Return)
         tryCompare(box, "visible", false)
-        compare(positiveSpy.count, 1)
+        compare(positiveSpy.count, 0)
     }
 
     function test_spaceOnTheFocusedCancelCancels() {

@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 
 // The body the dialogs share: a title block (an optional 16 × 16 icon before the bold title,
 // then the text), and a button row with the dialog's own leading items, a filler, the negative
 // action and the positive action at the right end, with an optional block between the two (a
 // progress bar, for example). Enter and Return click the positive button while the button row is
-// shown, Escape the negative one where escapeClicksNegative is set (elsewhere the close policy
-// decides); a click on a disabled button does nothing. The dialog decides what the buttons do through
+// shown, or the row's button that has the keyboard focus, Escape the negative one where
+// escapeClicksNegative is set (elsewhere the close policy decides); a click on a disabled button
+// does nothing. The dialog decides what the buttons do through
 // positiveButtonClicked() and negativeButtonClicked().
 ZelPopupDialog {
     id: root
@@ -47,6 +49,30 @@ ZelPopupDialog {
 
     focus: true
 
+    QtObject {
+        id: internal
+
+        // The button that Enter or Return means: a button of the row chosen with Tab, which then
+        // shows the focus ring (Cancel in the factory-reset box, say), is the one the user asks
+        // for, and must not confirm; otherwise (a text field, the dialog itself, a button that
+        // took the focus unseen from a click) it is the positive button.
+        function clickChosenButton() {
+            if (!buttonRow.visible)
+                return
+            const focused = mainLayout.Window.activeFocusItem
+            for (let item = focused; item; item = item.parent) {
+                if (item === buttonRow) {
+                    if (focused instanceof T.Button && focused.visible && focused.visualFocus)
+                        focused.click()
+                    else
+                        positiveButton.click()
+                    return
+                }
+            }
+            positiveButton.click()
+        }
+    }
+
     // The popup's one child: it fills the content item, and its implicit size is the content's.
     ColumnLayout {
         id: mainLayout
@@ -56,14 +82,8 @@ ZelPopupDialog {
         focus: true
 
         Keys.enabled: root.keysEnabled
-        Keys.onEnterPressed: {
-            if (buttonRow.visible)
-                positiveButton.click()
-        }
-        Keys.onReturnPressed: {
-            if (buttonRow.visible)
-                positiveButton.click()
-        }
+        Keys.onEnterPressed: internal.clickChosenButton()
+        Keys.onReturnPressed: internal.clickChosenButton()
         Keys.onEscapePressed: (event) => {
             if (root.escapeClicksNegative)
                 negativeButton.click()
