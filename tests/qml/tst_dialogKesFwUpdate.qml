@@ -223,6 +223,13 @@ TestCase {
         keyClick(Qt.Key_Return)
         compare(App.calls, ["installFw(false)"])
         compare(title(), "Updating Headset")
+        // The clicked "I'm not using the dongle." keeps the keyboard focus while hidden: Space
+        // must not take the dialog back to its buttons, Cancel among them, during the install.
+        keyClick(Qt.Key_Space)
+        compare(title(), "Updating Headset")
+        compare(child("buttonRow").visible, false)
+        compare(child("progressBar").visible, true)
+        verify(appMediator.isClosingBlocked())
     }
 
     function test_batteryThreshold_data() {

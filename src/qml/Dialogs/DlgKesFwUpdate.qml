@@ -257,6 +257,10 @@ ZelDialogBox {
         }
 
         function skipDongle() {
+            // The button clicked with the mouse keeps the keyboard focus once hidden, and Space
+            // still clicks it: only its own step may be left through it, never an install.
+            if (status !== DlgKesFwUpdate.AwaitingDongle)
+                return
             skippingDongle = true
             setStatus(DlgKesFwUpdate.SkippingDongle)
         }
