@@ -117,6 +117,38 @@ TestCase {
         compare(child("cancelButton").visible, true)
     }
 
+    // Confirm clicked with the mouse keeps the keyboard focus on the button that the download
+    // then hides; a key pressed meanwhile (Space to stop the music) must not end the update.
+    function test_keysOnTheHiddenButtonsDoNothingWhileUpdating_data() {
+        return [
+            { tag: "Space", key: Qt.Key_Space },
+            { tag: "Return", key: Qt.Key_Return },
+            { tag: "Escape", key: Qt.Key_Escape },
+        ]
+    }
+
+    function test_keysOnTheHiddenButtonsDoNothingWhileUpdating(data) {
+        mouseClick(child("continueButton"))
+        compare(App.calls, ["proceedUpdate()"])
+        compareUpdating("Downloading update...")
+        keyClick(data.key)
+        compare(App.calls, ["proceedUpdate()"])
+        compareUpdating("Downloading update...")
+
+        appMediator.reportUpdateStatus(UIAppMediator.CanInstall)
+        compareUpdating("Installing update...")
+        keyClick(data.key)
+        compare(App.calls, ["proceedUpdate()", "proceedUpdate()"])
+        compareUpdating("Installing update...")
+        compare(dialog.opened, true)
+
+        // The keys work again on the page that ends the update.
+        appMediator.reportUpdateStatus(UIAppMediator.CanDownload)
+        compare(title(), "App Update Complete")
+        keyClick(Qt.Key_Return)
+        tryCompare(dialog, "visible", false)
+    }
+
     function test_installerAlreadyStored() {
         appMediator.updateStatus = UIAppMediator.CanInstall
         keyClick(Qt.Key_Return)

@@ -223,6 +223,13 @@ TestCase {
         keyClick(Qt.Key_Return)
         compare(App.calls, ["installFw(false)"])
         compare(title(), "Updating Headset")
+        // The clicked "I'm not using the dongle." keeps the keyboard focus while hidden: Space
+        // must not take the dialog back to its buttons, Cancel among them, during the install.
+        keyClick(Qt.Key_Space)
+        compare(title(), "Updating Headset")
+        compare(child("buttonRow").visible, false)
+        compare(child("progressBar").visible, true)
+        verify(appMediator.isClosingBlocked())
     }
 
     function test_batteryThreshold_data() {
@@ -358,6 +365,41 @@ TestCase {
         model.category = UIModel.Hardware
         fw.isDongle = true
         compareConnection(true, "Dongle")
+    }
+
+    // Confirm clicked with the mouse turns off while the updated dongle restarts; Escape must
+    // still cancel on the headset step that follows.
+    function test_escapeCancelsAfterTheClickedConfirmTurnedOff() {
+        openDialog()
+        mouseClick(child("continueButton"))
+        compare(title(), "Updating Dongle")
+        model.category = UIModel.Software
+        fw.isDongle = false
+        fw.status = UIKesFwMediator.Success
+        compare(title(), "Connect Headset")
+        compareConnection(false, "Headset")
+        compare(child("cancelButton").visible, true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "visible", false)
+        verify(!appMediator.isClosingBlocked())
+    }
+
+    // Cancel, reached by Tab, turns off as the headset connects; Return must still confirm.
+    function test_returnConfirmsAfterTheFocusedCancelTurnedOff() {
+        fw.dongleFwVer = "2.0.0"
+        openDialog()
+        keyClick(Qt.Key_Return)
+        compare(title(), "Connect Headset")
+        const cancel = child("cancelButton")
+        for (let i = 0; i < 4 && !cancel.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(cancel.activeFocus)
+        plugHeadset()
+        compare(cancel.visible, false)
+        App.clearCalls()
+        keyClick(Qt.Key_Return)
+        compare(App.calls, ["installFw(false)"])
+        compare(title(), "Updating Headset")
     }
 
     function test_accessibleNameHasNoMarkup() {

@@ -109,10 +109,17 @@ TestCase {
         compare(child("progressBar").visible, false)
     }
 
-    function test_headsetShowingUpWhileWaiting() {
-        keyClick(Qt.Key_Return)
-        keyClick(Qt.Key_Return)
-        keyClick(Qt.Key_Return)
+    function test_headsetShowingUpWhileWaiting_data() {
+        return [ { tag: "Return", mouse: false }, { tag: "mouse", mouse: true } ]
+    }
+
+    function test_headsetShowingUpWhileWaiting(data) {
+        for (let i = 0; i < 3; ++i) {
+            if (data.mouse)
+                mouseClick(child("continueButton"))
+            else
+                keyClick(Qt.Key_Return)
+        }
         compare(child("progressBar").visible, true)
         pairHeadset()
         ticks.wait(5000)
@@ -139,10 +146,19 @@ TestCase {
         compare(App.calls.filter(c => c === "pairing()").length, data.confirms - 1)
     }
 
-    function test_escapeWhileWaitingClosesAndStopsTheWait() {
-        keyClick(Qt.Key_Return)
-        keyClick(Qt.Key_Return)
-        keyClick(Qt.Key_Return)
+    // By keys, or by clicks on Confirm, which leave the keyboard focus on the button that the
+    // wait hides and turns off.
+    function test_escapeWhileWaitingClosesAndStopsTheWait_data() {
+        return [ { tag: "Return", mouse: false }, { tag: "mouse", mouse: true } ]
+    }
+
+    function test_escapeWhileWaitingClosesAndStopsTheWait(data) {
+        for (let i = 0; i < 3; ++i) {
+            if (data.mouse)
+                mouseClick(child("continueButton"))
+            else
+                keyClick(Qt.Key_Return)
+        }
         const timer = child("confirmTimer")
         verify(timer.running)
         keyClick(Qt.Key_Escape)

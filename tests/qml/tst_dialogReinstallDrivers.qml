@@ -104,9 +104,18 @@ TestCase {
         compare(child("labelText").text, "Please unplug the dongle and headset to continue.")
     }
 
-    function test_escapeWhileUninstallingAndTheOutcomeLater() {
+    // Confirm clicked with the mouse had the keyboard focus when the page hid and disabled it;
+    // Escape, the only way out while the removal runs, must still cancel.
+    function test_escapeWhileUninstallingAndTheOutcomeLater_data() {
+        return [ { tag: "Return", mouse: false }, { tag: "mouse", mouse: true } ]
+    }
+
+    function test_escapeWhileUninstallingAndTheOutcomeLater(data) {
         fw.drNext = UIKesFwMediator.DrUninstalling
-        keyClick(Qt.Key_Return)
+        if (data.mouse)
+            mouseClick(child("continueButton"))
+        else
+            keyClick(Qt.Key_Return)
         comparePage("", "Reinstall Audio Driver", "Reinstalling...", ["", false, false], false, false)
         keyClick(Qt.Key_Return)
         compare(App.calls, ["setSimulationAllowed(true)", "continueReinstallingDrivers()"])

@@ -257,6 +257,10 @@ ZelDialogBox {
         }
 
         function skipDongle() {
+            // The button clicked with the mouse keeps the keyboard focus once hidden, and Space
+            // still clicks it: only its own step may be left through it, never an install.
+            if (status !== DlgKesFwUpdate.AwaitingDongle)
+                return
             skippingDongle = true
             setStatus(DlgKesFwUpdate.SkippingDongle)
         }
@@ -268,6 +272,20 @@ ZelDialogBox {
                 App.setSimulationAllowed(false)
             }
         }
+
+        // A focused button that turns off (Confirm while the device is away, Cancel once the
+        // headset is connected) leaves the keyboard focus with the popup itself, where the
+        // dialog's keys do not reach; the content takes it back, so the keys go on working.
+        readonly property bool continueEnabled: root.positiveButton.enabled
+        readonly property bool cancelEnabled: root.negativeButton.enabled
+
+        function keepKeyboardFocus(button) {
+            if (root.visible && !button.enabled && button.focus)
+                root.buttonRow.parent.forceActiveFocus()
+        }
+
+        onContinueEnabledChanged: keepKeyboardFocus(root.positiveButton)
+        onCancelEnabledChanged: keepKeyboardFocus(root.negativeButton)
 
         onUpdateStatusChanged: {
             if (updateStatus === UIKesFwMediator.Success) {
