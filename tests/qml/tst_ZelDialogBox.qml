@@ -92,6 +92,32 @@ TestCase {
         box.close()
     }
 
+    // A focused button that turns off or is hidden gives the keyboard focus back to the
+    // dialog: the keys keep working, and Space clicks nothing unseen.
+    function test_focusedButtonTurnedOffLeavesTheKeysWorking_data() {
+        return [
+            { tag: "Confirm disabled", button: "confirmButton", change: b => { b.enabled = false } },
+            { tag: "Cancel disabled", button: "cancelButton", change: b => { b.enabled = false } },
+            { tag: "Confirm hidden", button: "confirmButton", change: b => { b.visible = false } },
+            { tag: "row hidden", button: "confirmButton", change: (b, box) => { box.buttonRow.visible = false } }
+        ]
+    }
+
+    function test_focusedButtonTurnedOffLeavesTheKeysWorking(data) {
+        const box = openBox({ escapeClicksNegative: true })
+        const button = child(box, data.button)
+        button.forceActiveFocus()
+        verify(button.activeFocus)
+        data.change(button, box)
+        keyClick(Qt.Key_Space)
+        compare(positiveSpy.count, 0)
+        compare(negativeSpy.count, 0)
+        child(box, "cancelButton").enabled = true
+        keyClick(Qt.Key_Escape)
+        compare(negativeSpy.count, 1)
+        box.close()
+    }
+
     function test_keysClickNoDisabledOrHiddenButton() {
         const box = openBox({ escapeClicksNegative: true })
         box.positiveButton.enabled = false

@@ -71,6 +71,46 @@ ZelPopupDialog {
             }
             positiveButton.click()
         }
+
+        // A focused button of the row that turns off or is hidden (a page that changes the
+        // buttons, a click that started a step) must not keep the keyboard focus: a disabled
+        // one hands it to the popup itself, where the dialog's keys no longer reach (Escape would
+        // not cancel a driver removal under way), and a hidden one would still be clicked by
+        // Space. The content takes it back, so the keys go on working.
+        function reclaimKeyboardFocus() {
+            const focused = mainLayout.Window.activeFocusItem
+            if (root.visible && focused && (holdsContent(focused) || isOffButton(focused)))
+                mainLayout.forceActiveFocus()
+        }
+
+        // Whether `focused` is the popup itself or its content item, left with the focus of a
+        // button that was turned off.
+        function holdsContent(focused) {
+            for (let item = mainLayout.parent; item; item = item.parent) {
+                if (item === focused)
+                    return true
+                if (item === root.contentItem.parent)
+                    break
+            }
+            return false
+        }
+
+        // Whether `focused` is a control of the dialog that is off or hidden.
+        function isOffButton(focused) {
+            for (let item = focused; item; item = item.parent) {
+                if (item === mainLayout)
+                    return !focused.enabled || !isShown(focused)
+            }
+            return false
+        }
+
+        function isShown(item) {
+            for (; item && item !== mainLayout; item = item.parent) {
+                if (!item.visible)
+                    return false
+            }
+            return true
+        }
     }
 
     // The popup's one child: it fills the content item, and its implicit size is the content's.
@@ -149,6 +189,8 @@ ZelPopupDialog {
 
             spacing: App.theme.layoutRowSpacingSmall
 
+            onVisibleChanged: internal.reclaimKeyboardFocus()
+
             RowLayout {
                 id: leading
 
@@ -166,6 +208,8 @@ ZelPopupDialog {
                 visible: root.hasNegative
                 text: qsTr("Cancel")
                 onClicked: root.negativeButtonClicked()
+                onEnabledChanged: internal.reclaimKeyboardFocus()
+                onVisibleChanged: internal.reclaimKeyboardFocus()
             }
 
             RowLayout {
@@ -181,6 +225,8 @@ ZelPopupDialog {
                 objectName: "confirmButton"
                 text: qsTr("Confirm")
                 onClicked: root.positiveButtonClicked()
+                onEnabledChanged: internal.reclaimKeyboardFocus()
+                onVisibleChanged: internal.reclaimKeyboardFocus()
             }
         }
     }

@@ -273,20 +273,6 @@ ZelDialogBox {
             }
         }
 
-        // A focused button that turns off (Confirm while the device is away, Cancel once the
-        // headset is connected) leaves the keyboard focus with the popup itself, where the
-        // dialog's keys do not reach; the content takes it back, so the keys go on working.
-        readonly property bool continueEnabled: root.positiveButton.enabled
-        readonly property bool cancelEnabled: root.negativeButton.enabled
-
-        function keepKeyboardFocus(button) {
-            if (root.visible && !button.enabled && button.focus)
-                root.buttonRow.parent.forceActiveFocus()
-        }
-
-        onContinueEnabledChanged: keepKeyboardFocus(root.positiveButton)
-        onCancelEnabledChanged: keepKeyboardFocus(root.negativeButton)
-
         onUpdateStatusChanged: {
             if (updateStatus === UIKesFwMediator.Success) {
                 root.alertRequested()

@@ -57,16 +57,7 @@ ZelDialogBox {
         readonly property string title: qsTr("Reinstall Audio Driver")
         readonly property string failedTitle: qsTr("Driver Reinstallation Failed")
 
-        // A focused button that a page turns off leaves the keyboard focus with the popup
-        // itself, where the dialog's keys do not reach; the content takes it back, so Escape
-        // still cancels (while the removal runs it is the only way out).
-        readonly property bool continueEnabled: root.positiveButton.enabled
-
         onStatusChanged: updateDialog()
-        onContinueEnabledChanged: {
-            if (root.visible && !continueEnabled && root.positiveButton.focus)
-                root.buttonRow.parent.forceActiveFocus()
-        }
 
         function setPage(icon, title, text, continueText, continueShown, continueEnabled, cancelShown, awaiting) {
             root.imageSource = icon === "" ? "" : iconPath + icon
