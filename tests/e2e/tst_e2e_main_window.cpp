@@ -675,6 +675,31 @@ void TestE2eMainWindow::dongleIsPairedThroughItsDialog()
     QCOMPARE(m_app.uiModel()->property("category").toInt(), int(UIModels::IUIModel::Hardware));
     QCOMPARE(loaded("mainLoader"), screen.data());
     QVERIFY(m_headset->violations().empty());
+
+    // The settings come up on the same page with the headset's values, whose texts are longer
+    // than the ones the sliders were built with ("5 min", "0%"): each ends at the slider's end.
+    const auto valueOverhang = [&](const char* name) {
+        QQuickItem* item = find(name, settingsPage);
+        QQuickItem* label = item ? find("valueLabel", item) : nullptr;
+        QQuickItem* slider = item ? find("slider", item) : nullptr;
+        if (!label || !slider)
+            return 1e6;
+        const qreal labelEnd = label->mapToScene(QPointF(label->implicitWidth(), 0)).x();
+        return labelEnd - slider->mapToScene(QPointF(slider->width(), 0)).x();
+    };
+    const std::pair<const char*, QString> sliders[] = {{"shutdownSlider", QStringLiteral("30 min")},
+                                                       {"vpSlider", QStringLiteral("75%")}};
+    for (const auto& [name, text] : sliders) {
+        QTRY_VERIFY_WITH_TIMEOUT(find(name, settingsPage) && find(name, settingsPage)->isVisible(), WaitMs);
+        QTRY_COMPARE(find(name, settingsPage)->property("textValue").toString(), text);
+    }
+    screenshot(QStringLiteral("07-dongle-paired"));
+    for (const auto& [name, text] : sliders) {
+        QTRY_VERIFY2(valueOverhang(name) <= 0.5,
+                     qPrintable(QStringLiteral("%1 shows \"%2\" %3 px past the slider's end")
+                                    .arg(QLatin1String(name), text)
+                                    .arg(valueOverhang(name))));
+    }
 }
 
 void TestE2eMainWindow::closeButtonEndsTheProgram()

@@ -103,6 +103,30 @@ TestCase {
         fuzzyCompare(item.implicitHeight, rangeRow.y + rangeRow.height, 1)
     }
 
+    // The value text follows a setting that arrives after the item is laid out (the headset's
+    // values come after its screen is built): its whole text still ends at the right edge.
+    function test_valueTextChangedAfterLayoutEndsAtTheRightEdge_data() {
+        return [
+            { tag: "grows", first: "5 min", later: "30 min" },
+            { tag: "grows from empty", first: "", later: "1.5 hr" },
+            { tag: "shrinks", first: "Never", later: "0%" },
+        ]
+    }
+
+    function test_valueTextChangedAfterLayoutEndsAtTheRightEdge(data) {
+        const item = createTemporaryObject(sliderComponent, testCase, { textValue: data.first })
+        waitForRendering(item)
+        const nameLabel = part(item, "nameLabel")
+        const valueLabel = part(item, "valueLabel")
+        item.textValue = data.later
+        waitForRendering(item)
+        compare(valueLabel.text, data.later)
+        verify(valueLabel.width >= valueLabel.implicitWidth, valueLabel.width + " < " + valueLabel.implicitWidth)
+        fuzzyCompare(valueLabel.x + valueLabel.width, 300, 0.5)
+        compare(nameLabel.x, 0)
+        fuzzyCompare(valueLabel.y + valueLabel.height / 2, nameLabel.y + nameLabel.height / 2, 0.5)
+    }
+
     function test_disabledGreysTitleAndValueAndHidesHandle() {
         const item = createTemporaryObject(sliderComponent, testCase, { textValue: "1", enabled: false })
         compare(part(item, "nameLabel").color, App.theme.colorTextDisabled)

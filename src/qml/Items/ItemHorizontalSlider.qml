@@ -30,26 +30,33 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        RowLayout {
+        // The title row is a plain item, not a nested layout: the value text changes long after
+        // the item is built, and Qt 6.4 leaves a nested layout that changed between its own
+        // completion and its parent layout's (a screen built a slice at a time) deaf to every
+        // later change, so a longer value kept its first width and ran past the slider's end.
+        Item {
+            objectName: "titleRow"
+
             Layout.fillWidth: true
-            spacing: 0
+            implicitWidth: nameLabel.implicitWidth + valueLabel.width
+            implicitHeight: Math.max(nameLabel.implicitHeight, valueLabel.implicitHeight)
 
             ZelTextTitle {
                 id: nameLabel
                 objectName: "nameLabel"
 
-                Layout.alignment: Qt.AlignVCenter
-            }
-
-            Item {
-                Layout.fillWidth: true
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
             }
 
             ZelText {
                 id: valueLabel
                 objectName: "valueLabel"
 
-                Layout.alignment: Qt.AlignVCenter
+                // Whole pixels, so that the text stands on the pixel grid at the right edge.
+                width: Math.ceil(implicitWidth)
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 font.pixelSize: App.theme.fontSizeTitle
                 // Bold through the weight: ZelText sets its own weight, which a plain
                 // font.bold would not reliably override.
