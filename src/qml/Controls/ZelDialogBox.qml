@@ -6,10 +6,9 @@ import QtQuick.Templates as T
 // then the text), and a button row with the dialog's own leading items, a filler, the negative
 // action and the positive action at the right end, with an optional block between the two (a
 // progress bar, for example). Enter and Return click the positive button while the button row is
-// shown, or the row's button that has the keyboard focus, Escape the negative one where
-// escapeClicksNegative is set (elsewhere the close policy decides); a click on a disabled button
-// does nothing. The dialog decides what the buttons do through
-// positiveButtonClicked() and negativeButtonClicked().
+// shown (or the row's button that Tab focused), Escape the negative one where escapeClicksNegative
+// is set (elsewhere the close policy decides); a click on a disabled button does nothing. The
+// dialog decides what the buttons do through positiveButtonClicked() and negativeButtonClicked().
 ZelPopupDialog {
     id: root
 
@@ -53,8 +52,8 @@ ZelPopupDialog {
         id: internal
 
         // The button that Enter or Return means: a button of the row chosen with Tab, which then
-        // shows the focus ring (Cancel in the factory-reset box, say), is the one the user asks
-        // for, and must not confirm; otherwise (a text field, the dialog itself, a button that
+        // shows the focus ring (Cancel in the box that flattens a custom EQ preset, say), is the
+        // one the user asks for, and must not confirm; otherwise (a text field, the dialog itself, a button that
         // took the focus unseen from a click) it is the positive button.
         function clickChosenButton() {
             if (!buttonRow.visible)

@@ -33,9 +33,6 @@ ZelDialogBox {
     hasNegative: internal.status === DlgAppUpdate.Intro
     negativeButton.enabled: internal.status === DlgAppUpdate.Intro
     positiveButton.objectName: "continueButton"
-    // A button clicked with the mouse keeps the keyboard focus while its row is hidden; Space
-    // would still click it and end a download under way as failed.
-    positiveButton.enabled: !internal.isUpdatingProcess
     positiveText: internal.status === DlgAppUpdate.Fail ? qsTr("Restart App") : qsTr("Confirm")
 
     bodyData: ColumnLayout {
