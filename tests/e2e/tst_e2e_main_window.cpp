@@ -339,6 +339,15 @@ void TestE2eMainWindow::gameChatDialByMouseAndKeyboard()
     QTRY_COMPARE_WITH_TIMEOUT(int(m_state->gameChatMix), 6, WaitMs);
     QTRY_COMPARE(chat->property("text").toString(), QStringLiteral("30"));
 
+    // Typed straight over a double-clicked figure, the new figure replaces it, as over a
+    // double-clicked word (45 % chat is mix 9 of 20).
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, centreOf(chat));
+    QTest::keyClick(window(), Qt::Key_4);
+    QTest::keyClick(window(), Qt::Key_5);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_state->gameChatMix), 9, WaitMs);
+    QTRY_COMPARE(chat->property("text").toString(), QStringLiteral("45"));
+
     // A figure opened, then the ring clicked: the turn is kept, and a click on another control
     // afterwards does not bring the figure's old value back.
     QTest::mouseDClick(window(), Qt::LeftButton, {}, centreOf(chat));
