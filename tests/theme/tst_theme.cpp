@@ -357,7 +357,7 @@ void TestTheme::imagesNamedByTheInterfaceExist_data()
         {"images/status/connection/normal.svg", {12, 12}},
         {"images/status/connection/available.svg", {12, 12}},
         {"images/status/connection/not-connected.svg", {12, 12}},
-        {"images/devices/no_device.png", {1840, 1312}},
+        {"images/devices/no_device.png", {1472, 480}},
     };
     for (const auto& [path, size] : images)
         QTest::newRow(path) << QString::fromLatin1(path) << size;
@@ -394,26 +394,29 @@ void TestTheme::applicationIconExists()
 
 // The no-device screen centres its two texts over the picture, which covers the area from its
 // top-left corner. For windows from the minimum size up to a 16:9 screen the texts' top edge
-// falls at picture row 520 or lower (at the default size, row 572); the drawing keeps above
-// row 480, so everything from there down is plain black and the texts read clearly.
+// falls at picture row 520 or lower (at the default size, row 572). Only the band with the drawing
+// is stored (columns 240 to 1712, rows 0 to 480 of the 1840 x 1312 picture); the screen draws the
+// rest in its own plain black, so the texts read clearly and the band's edges must be black too,
+// or a seam would show.
 void TestTheme::noDevicePictureLeavesTheTextsPlainBlack()
 {
-    const QImage picture =
+    const QImage band =
         QImage(QStringLiteral(":/dark/images/devices/no_device.png")).convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(picture.size(), QSize(1840, 1312));
-    for (int y = 480; y < picture.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            if (qGray(row[x]) > 8)
-                QFAIL(qPrintable(QStringLiteral("drawn at %1, %2").arg(x).arg(y)));
-        }
+    QCOMPARE(band.size(), QSize(1472, 480));
+    const auto black = [&band](int x, int y) { return qGray(band.pixel(x, y)) <= 8; };
+    for (int x = 0; x < band.width(); ++x) {
+        if (!black(x, band.height() - 1))
+            QFAIL(qPrintable(QStringLiteral("drawn at %1 on the bottom edge").arg(x)));
+    }
+    for (int y = 0; y < band.height(); ++y) {
+        if (!black(0, y) || !black(band.width() - 1, y))
+            QFAIL(qPrintable(QStringLiteral("drawn on a side edge at row %1").arg(y)));
     }
     // The drawing itself is there.
     int drawn = 0;
-    for (int y = 0; y < 480; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x)
-            drawn += qGray(row[x]) > 128;
+    for (int y = 0; y < band.height(); ++y) {
+        for (int x = 0; x < band.width(); ++x)
+            drawn += qGray(band.pixel(x, y)) > 128;
     }
     QVERIFY(drawn > 5000);
 }

@@ -19,8 +19,14 @@ RoundedRectangle {
         id: internal
 
         readonly property string supportUrl: WebLinks.supportUrl
-        // The picture's own proportions (1840 x 1312); it covers the area without distortion.
+        // The whole picture's proportions (1840 x 1312); it covers the area without distortion.
         readonly property real pictureRatio: 1840 / 1312
+        // Only the band with the drawing is stored: columns 240 to 1712 and rows 0 to 480 of the
+        // whole picture. The rest is plain black, which the area's own colour draws, so the
+        // decoded picture is a quarter of the whole.
+        readonly property real bandLeft: 240 / 1840
+        readonly property real bandWidth: 1472 / 1840
+        readonly property real bandHeight: 480 / 1312
     }
 
     RowLayout {
@@ -72,29 +78,38 @@ RoundedRectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ZelHighResImage {
-                // The window's smallest size (its default) shows the picture at 918 x 655 at
-                // most: a copy of about that size, drawn as it is, comes at once, in the frame
-                // that lays the screen out. Anything larger is decoded to its size from the big
-                // picture, in the background, as scaling while decoding costs ten times as much.
-                readonly property bool fitsSmallCopy: sourceWanted.width <= 920 && sourceWanted.height <= 656
-                readonly property size sourceWanted: Qt.size(Math.round(width * Screen.devicePixelRatio),
-                                                             Math.round(height * Screen.devicePixelRatio))
-
-                objectName: "picture"
+            Item {
+                // The whole picture's extent: it covers the area from its top-left corner.
+                objectName: "pictureFrame"
                 x: 0
                 y: 0
                 height: Math.max(pictureArea.height, pictureArea.width / internal.pictureRatio)
                 width: height * internal.pictureRatio
-                asynchronous: !fitsSmallCopy
-                // The copy at its own size: decoded as it is, not scaled by a pixel or two.
-                sourceSize.width: fitsSmallCopy ? 920 : sourceWanted.width
-                sourceSize.height: fitsSmallCopy ? 656 : sourceWanted.height
-                // Its source changes only with its size, which reloads it anyway (Qt 6.4 has no
-                // retainWhileLoading). Asked for only once laid out: with no size yet the decode
-                // size would be empty, which decodes the whole big picture.
-                source: width <= 0 || height <= 0 ? ""
-                      : App.theme.resourcesPath + "images/devices/" + (fitsSmallCopy ? "920x656/" : "") + "no_device.png"
+
+                ZelHighResImage {
+                    // The window's smallest size (its default) shows the band at 735 x 240 at
+                    // most: a copy of about that size, drawn as it is, comes at once, in the frame
+                    // that lays the screen out. Anything larger is decoded to its size from the big
+                    // band, in the background, as scaling while decoding costs ten times as much.
+                    readonly property bool fitsSmallCopy: sourceWanted.width <= 736 && sourceWanted.height <= 240
+                    readonly property size sourceWanted: Qt.size(Math.round(width * Screen.devicePixelRatio),
+                                                                 Math.round(height * Screen.devicePixelRatio))
+
+                    objectName: "picture"
+                    x: parent.width * internal.bandLeft
+                    y: 0
+                    width: parent.width * internal.bandWidth
+                    height: parent.height * internal.bandHeight
+                    asynchronous: !fitsSmallCopy
+                    // The copy at its own size: decoded as it is, not scaled by a pixel or two.
+                    sourceSize.width: fitsSmallCopy ? 736 : sourceWanted.width
+                    sourceSize.height: fitsSmallCopy ? 240 : sourceWanted.height
+                    // Its source changes only with its size, which reloads it anyway (Qt 6.4 has no
+                    // retainWhileLoading). Asked for only once laid out: with no size yet the decode
+                    // size would be empty, which decodes the whole big band.
+                    source: width <= 0 || height <= 0 ? ""
+                          : App.theme.resourcesPath + "images/devices/" + (fitsSmallCopy ? "920x656/" : "") + "no_device.png"
+                }
             }
 
             ColumnLayout {

@@ -2,8 +2,8 @@ import QtQuick
 import QtTest
 import "qrc:/qml/Velmor/Widgets"
 
-// The no-device picture is decoded only at the size it is shown, never at the file's own
-// 1840 x 1312, also while the screen is being made and not yet laid out. A file of its own: the
+// The no-device picture is decoded only at the size it is shown, never at the big file's own
+// size, also while the screen is being made and not yet laid out. A file of its own: the
 // first picture this process decodes is the one under test, with nothing in Qt Quick's cache.
 TestCase {
     id: testCase
@@ -22,7 +22,8 @@ TestCase {
         }
     }
 
-    // The default window's content area: the picture is shown at about 918 x 655 there.
+    // The default window's content area: the picture is shown at about 918 x 655 there, its drawn
+    // band at about 735 x 240.
     Component {
         id: defaultWindowComponent
 
@@ -46,8 +47,8 @@ TestCase {
         compare(decodes.length, 1, decodes.join("\n"))
         const size = /scSize QSize\((-?\d+), (-?\d+)\)/.exec(decodes[0])
         verify(size, decodes[0])
-        compare(Number(size[1]), 920)
-        compare(Number(size[2]), 656)
+        compare(Number(size[1]), 736)
+        compare(Number(size[2]), 240)
     }
 
     function test_decodedAtShownSizeOnly() {

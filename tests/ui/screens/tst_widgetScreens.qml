@@ -189,19 +189,26 @@ TestCase {
         compare(child(screen, "leftColumn").width, 280)
         const area = child(screen, "pictureArea")
         compare(area.width, 920)
+        const frame = child(screen, "pictureFrame")
+        fuzzyCompare(frame.width, data.pictureWidth, 1)
+        fuzzyCompare(frame.height, data.pictureHeight, 1)
+        compare(frame.x, 0)
+        compare(frame.y, 0)
+        // The stored band: columns 240 to 1712 and rows 0 to 480 of the 1840 x 1312 picture.
         const picture = child(screen, "picture")
-        fuzzyCompare(picture.width, data.pictureWidth, 1)
-        fuzzyCompare(picture.height, data.pictureHeight, 1)
-        compare(picture.x, 0)
+        fuzzyCompare(picture.x, data.pictureWidth * 240 / 1840, 0.5)
         compare(picture.y, 0)
+        fuzzyCompare(picture.width, data.pictureWidth * 1472 / 1840, 0.5)
+        fuzzyCompare(picture.height, data.pictureHeight * 480 / 1312, 0.5)
+        compare(String(child(screen, "pictureArea").color), "#000000")
     }
 
-    // The picture is decoded at the size it is shown, never at its file's 1840 x 1312.
+    // The picture is decoded at the size it is shown, never at its big file's size.
     function test_noDevicePictureDecodedAtShownSize() {
         const screen = createTemporaryObject(noDeviceComponent, testCase)
         const picture = child(screen, "picture")
         tryCompare(picture, "status", Image.Ready)
-        fuzzyCompare(picture.width, 981.7, 1)
+        fuzzyCompare(picture.width, 981.7 * 1472 / 1840, 1)
         fuzzyCompare(picture.sourceSize.width, picture.width * Screen.devicePixelRatio, 1)
         fuzzyCompare(picture.sourceSize.height, picture.height * Screen.devicePixelRatio, 1)
         // The decoded picture is as large as the item, not as the file.
