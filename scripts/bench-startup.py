@@ -2,8 +2,11 @@
 """Start-up benchmark: the application against a bare Qt Quick window.
 
 Builds (Release, no sanitizers, in a build folder of its own) the bare reference window
-(one 1200x688 Window with one Rectangle) and the application's benchmark executable (the real
-start-up and Main.qml over the emulated USB bus of tests/support/hid), then starts them
+(one 1200x688 Window with one Rectangle), the floor window (what the application's first screen
+must have, alone: Qt Quick Templates controls in Quick Layouts, texts in the application fonts, SVG
+icons, the no-device picture, and an HTTPS request after the first frame) and the application's
+benchmark executable (the real start-up and Main.qml over the emulated USB bus of
+tests/support/hid), then starts them
 interleaved (each round in an order turned one step further), each run in a private XDG tree, and
 prints per case the medians, each with its ratio to the bare window:
 
@@ -57,7 +60,8 @@ def build(build_dir):
                         "-DVELMOR_BUILD_TESTS=ON"] + launcher,
                        check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "--target", "bench_startup_bare",
-                    "bench_startup_app", "--", "-j4"], check=True, stdout=subprocess.DEVNULL)
+                    "bench_startup_floor", "bench_startup_app", "--", "-j4"], check=True,
+                   stdout=subprocess.DEVNULL)
 
 
 def private_tree(root, consent):
@@ -151,12 +155,13 @@ def main():
 
     def executables(build_dir):
         bench = os.path.join(build_dir, "tests", "benchmarks", "startup")
-        return os.path.join(bench, "bench_startup_bare"), os.path.join(bench, "bench_startup_app")
+        return (os.path.join(bench, "bench_startup_bare"), os.path.join(bench, "bench_startup_floor"),
+                os.path.join(bench, "bench_startup_app"))
 
-    bare, app = executables(args.build_dir)
+    bare, floor, app = executables(args.build_dir)
     apps = [("after" if args.compare else "app", app)]
     if args.compare:
-        apps.insert(0, ("before", executables(args.compare)[1]))
+        apps.insert(0, ("before", executables(args.compare)[2]))
 
     load_before = os.getloadavg()[0]
     scratch_root = tempfile.mkdtemp(prefix="velmor-bench-startup-")
@@ -164,21 +169,26 @@ def main():
         scratch = os.path.join(scratch_root, "run")
         # One warm-up run of each, so that the first measured run does not pay for cold caches.
         run_once(bare, "none", args.platform, scratch, 0, args.cpus)
+        run_once(floor, "none", args.platform, scratch, 0, args.cpus)
         for _, exe in apps:
             run_once(exe, "none", args.platform, scratch, 0, args.cpus)
         bare_runs = []
+        floor_runs = []
         results = {(name, case): [] for name, _ in apps for case in cases}
         failures = {}
         # Each round starts one step further along the list: a run is a few milliseconds faster
         # after another than after itself (caches), and no program nor case is to be always the
         # one that follows the same other.
-        jobs = [(None, bare, "none")] + [(name, exe, case) for case in cases for name, exe in apps]
+        jobs = [(None, bare, "none"), ("floor", floor, "none")] + \
+            [(name, exe, case) for case in cases for name, exe in apps]
         for round_index in range(runs):
             shift = round_index % len(jobs)
             for name, exe, case in jobs[shift:] + jobs[:shift]:
                 values = run_once(exe, case, args.platform, scratch, args.hold_s, args.cpus)
                 if name is None:
                     bare_runs.append(values)
+                elif name == "floor":
+                    floor_runs.append(values)
                 elif values is None:
                     failures[(name, case)] = failures.get((name, case), 0) + 1
                 else:
@@ -192,6 +202,10 @@ def main():
           % (runs, args.platform, args.cpus or "(none)", load_before, load_after, os.cpu_count()))
     print("bare window: first frame %.1f ms, peak memory over %g s %.1f MB"
           % (median(bare_runs, "first_frame_ms"), args.hold_s, median(bare_runs, "peak_mb")))
+    print("floor window: first frame %.1f ms (%.2fx bare), peak memory over %g s %.1f MB (%.2fx bare)"
+          % (median(floor_runs, "first_frame_ms"),
+             median(floor_runs, "first_frame_ms") / median(bare_runs, "first_frame_ms"), args.hold_s,
+             median(floor_runs, "peak_mb"), median(floor_runs, "peak_mb") / median(bare_runs, "peak_mb")))
     names = [name for name, _ in apps]
     header = "%-7s %-44s" % ("case", "figure") + "".join("%10s %7s" % (n, "x bare") for n in names)
     print(header)
