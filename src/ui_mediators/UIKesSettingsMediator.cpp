@@ -244,8 +244,17 @@ void UIKesSettingsMediator::onAutoPowerOffChanged()
         return;
     m_shutdownTime = SecondsToTime(seconds);
     // A time between two steps (or above the last) is rounded up and written back, so the
-    // headset does what the screen shows.
-    m_model.setAutoPowerOff(TimeToSeconds(m_shutdownTime));
+    // headset does what the screen shows. Once: a headset that refuses the step puts its own time
+    // back, and asking again would write to it every publishing tick.
+    if (m_roundedFrom == seconds) {
+        GlobalLogger::Instance()->message(QtWarningMsg,
+                                          "The headset keeps its auto power-off at %d s and refused %d s; it is "
+                                          "left as it is.",
+                                          int(seconds), int(TimeToSeconds(m_shutdownTime)));
+    } else {
+        m_roundedFrom = seconds;
+        m_model.setAutoPowerOff(TimeToSeconds(m_shutdownTime));
+    }
     emit shutdownTimeChanged();
 }
 
@@ -262,6 +271,7 @@ QStringList UIKesSettingsMediator::names() const
 
 void UIKesSettingsMediator::onModelReady()
 {
+    m_roundedFrom.reset();
     m_deviceType = m_model.getDeviceType();
     m_hwType = m_model.getHwType();
 

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <optional>
 
 class Preferences;
 
@@ -149,6 +150,9 @@ private:
     DeviceType m_deviceType = DeviceType::none;
     KestrinHwType m_hwType;
     Time m_shutdownTime = Never;
+    // The headset's time between two steps that was last rounded and written back: a headset that
+    // refuses the step reports that time again, and is not asked again.
+    std::optional<uint16_t> m_roundedFrom;
     bool m_volumeLimiter = false;
 };
 

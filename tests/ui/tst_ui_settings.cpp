@@ -31,6 +31,7 @@ private slots:
     void timeTable();
     void autoPowerOffFromTheHeadset_data();
     void autoPowerOffFromTheHeadset();
+    void refusedRoundingIsNotRepeated();
     void setShutdownTime();
     void volumeLimiterFromTheHeadset_data();
     void volumeLimiterFromTheHeadset();
@@ -200,6 +201,38 @@ void TestUiSettings::autoPowerOffFromTheHeadset()
     QCOMPARE(changed.count(), reported == 0 ? 0 : 1);
     QCOMPARE(modelChanged.count(), reported == written ? 0 : 1);
     QTRY_COMPARE(int(m_device->headset().autoPowerOff), written);
+}
+
+// A headset that keeps a time between two steps and refuses the rounded step gets it asked once:
+// each refusal puts the headset's own time back, which must not start another write every
+// publishing tick for as long as the headset is plugged in.
+void TestUiSettings::refusedRoundingIsNotRepeated()
+{
+    TestKestrinDevice::State values;
+    values.autoPowerOff = 1000;
+    const auto flat = TestKestrinDevice::CustomPresets();
+    values.bands.insert(flat.begin(), flat.end());
+    // A headset on the bus: its model runs the publishing tick that puts refused values back.
+    m_device = TestKestrinDevice::Make(DeviceType::kestrin_2, Devices::DeviceCategory::Hardware, values);
+    m_device->refuse(QStringLiteral("setAutoPowerOff"));
+    QVERIFY(m_proxy->setDevice(m_device));
+
+    // The refusal is taken back within a publishing tick or two (100 ms each).
+    QTRY_COMPARE(int(m_model->getAutoPowerOff()), 1000);
+    QTest::qWait(1000);
+    QCOMPARE(m_device->calls(QStringLiteral("setAutoPowerOff")), QStringList{QStringLiteral("setAutoPowerOff 1800")});
+    QCOMPARE(int(m_device->headset().autoPowerOff), 1000);
+    QCOMPARE(m_settings->getShutdownTime(), UIKesSettingsMediator::Minutes_30);
+
+    // The user's own choice is still written.
+    m_device->allow(QStringLiteral("setAutoPowerOff"));
+    m_settings->setShutdownTime(UIKesSettingsMediator::Hours_2);
+    QTRY_COMPARE(int(m_device->headset().autoPowerOff), 7200);
+
+    // A headset plugged in next with the same time between steps gets its rounding.
+    m_device = TestKestrinDevice::Make(DeviceType::kestrin_2, Devices::DeviceCategory::Hardware, values);
+    QVERIFY(m_proxy->setDevice(m_device));
+    QTRY_COMPARE(int(m_device->headset().autoPowerOff), 1800);
 }
 
 void TestUiSettings::setShutdownTime()
