@@ -325,6 +325,36 @@ TestCase {
         compare(mediator.notificationsModel.get(8).dataRole.startsWith("News 9"), true)
     }
 
+    // A card reached by Tab can grow after it was brought into sight: one the list has only just
+    // made is laid out to its full height a frame later. It comes wholly into sight all the same.
+    function test_focusedCardThatGrowsStaysInSight() {
+        App.animationsEnabled = false
+        addNews(10)
+        const drawer = openDrawer()
+        const view = list(drawer)
+        waitForRendering(view)
+        // Tab down to the first card that the list had to move to show.
+        let row = null
+        for (let presses = 0; presses < 20 && !(row && view.contentY > 0); ++presses) {
+            keyClick(Qt.Key_Tab)
+            row = testCase.Window.activeFocusItem
+            while (row && row.parent !== view.contentItem)
+                row = row.parent
+        }
+        verify(row && view.contentY > 0, "Tab reached a card below the list's first view")
+        waitForItemPolished(view)
+        const before = row.height
+        mediator.notificationsModel.setProperty(row.index, "dataRole",
+            "A message that has grown much longer than it was: long enough to take several more lines "
+            + "in its card, so that the card is far taller than the space it was brought into.")
+        tryVerify(() => row.height > before + 20, 5000, "the card grew")
+        tryVerify(() => {
+            const top = row.mapToItem(view, 0, 0).y
+            return top >= -0.5 && top + row.height <= view.height + 0.5
+        }, 5000, "the grown card lies at " + row.mapToItem(view, 0, 0).y + ", " + row.height
+                 + " high, in a list " + view.height + " high")
+    }
+
     // A click leaves the list where it is: the button pressed stays under the pointer.
     function test_clickOnAPartlyShownCardHidesIt() {
         App.animationsEnabled = false

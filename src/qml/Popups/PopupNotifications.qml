@@ -208,11 +208,26 @@ ZelDrawer {
                 // Space hides or opens a card that the user cannot see, and never reach the
                 // cards further down, which the list has not made yet. A button focused by a
                 // click leaves the list where it is, under the pointer.
-                onActiveFocusChanged: {
+                function bringIntoSight() {
                     const focused = row.Window.activeFocusItem
+                    // The focused item is a button of the card (a control of the templates, with
+                    // a visualFocus), which the linter cannot know. Left untyped: with a typed cast
+                    // ("as T.Control"), the code Qt 6.4 compiles ahead of time for it moved the
+                    // list on a click as well.
+                    // qmllint disable
                     if (row.activeFocus && focused && focused.visualFocus && row.ListView.view)
                         row.ListView.view.positionViewAtIndex(row.index, ListView.Contain)
+                    // qmllint enable
                 }
+
+                onActiveFocusChanged: bringIntoSight()
+                // A card the list has only just made is laid out to its full height a frame
+                // after Tab reached it: placed by its first height, its lower part would stay
+                // clipped. Once the list has taken the new height in. (The Qt 6.4 linter takes
+                // the global object's callLater for a property that may not be a method.)
+                // qmllint disable
+                onHeightChanged: Qt.callLater(bringIntoSight)
+                // qmllint enable
 
                 // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
                 // tell that these ids are this file's own.
