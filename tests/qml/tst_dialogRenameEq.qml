@@ -100,6 +100,30 @@ TestCase {
         compare(dialog.customEqName, "Old")
     }
 
+    // A long name, typed or given (a preset named after a long file name), scrolls in its field:
+    // the dialog keeps its frame, with the end of the name and the cursor in sight.
+    function test_longNameKeepsTheFrame_data() {
+        return [ { tag: "typed", given: "" }, { tag: "given", given: "Long name ".repeat(20) } ]
+    }
+
+    function test_longNameKeepsTheFrame(data) {
+        openDialog("EQ 2", data.given)
+        const width = 600
+        compare(dialog.width, width)
+        for (let i = 0; i < 80; ++i)
+            keyClick(Qt.Key_W)
+        compare(dialog.customEqName, data.given + "w".repeat(80))
+        compare(dialog.width, width)
+        const input = findChild(child("nameInput"), "input")
+        const inputRight = input.mapToItem(dialog.contentItem, input.width, 0).x
+        verify(inputRight <= dialog.availableWidth + 0.5, "field ends at " + inputRight)
+        verify(input.cursorRectangle.x >= 0 && input.cursorRectangle.x <= input.width,
+               "cursor at " + input.cursorRectangle.x)
+        mouseClick(child("confirmButton"))
+        compare(positiveSpy.count, 1)
+        compare(dialog.customEqName, data.given + "w".repeat(80))
+    }
+
     function test_clickOutsideNeitherClosesNorReachesBelow() {
         openDialog("EQ 1", "Name")
         below.clicks = 0

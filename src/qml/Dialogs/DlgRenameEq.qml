@@ -21,6 +21,9 @@ ZelDialogBox {
     title: qsTr("Preset Rename")
     showText: false
     closePolicy: ZelPopupDialog.CloseOnEscape
+    // The name field is as wide as the frame, whatever its text: a long name scrolls in it
+    // instead of widening the dialog with every letter typed.
+    headerMaximumWidth: availableWidth
 
     headerData: ItemEqNameInput {
         id: nameInput
