@@ -26,6 +26,10 @@ UI model becoming current), and the same for a later plug-in (the device pulled 
 one plugged in), with the longest GUI-thread stall (a 1 ms heartbeat timer; also the most CPU
 time the GUI thread used between two heartbeats) and the device I/O made on the GUI thread.
 
+With --floor-parts the floor window also runs with each group of its parts left out in turn
+(controls: Templates and Quick Layouts; pictures; texts with the application fonts; the request),
+and with all of them left out, so that the figures show what each costs.
+
 With --compare DIR a second build of the application (an earlier tree, built the same way) runs
 interleaved with the first, against the same bare window, and gets a column of its own.
 
@@ -35,7 +39,7 @@ compete for cores as on a small machine.
 
     scripts/bench-startup.py [--runs N] [--build-dir DIR] [--compare DIR] [--no-build]
                              [--platform offscreen] [--hold-s 10] [--cases none,legal,wired,dongle]
-                             [--cpus 2,3]
+                             [--cpus 2,3] [--floor-parts]
 """
 
 import argparse
@@ -80,7 +84,10 @@ CASES = {"none": ("none", True), "legal": ("none", False), "wired": ("wired", Tr
          "dongle": ("dongle", True)}
 
 
-def run_once(exe, case, platform, scratch, hold_s, cpus):
+FLOOR_PARTS = ("controls", "pictures", "texts", "request")
+
+
+def run_once(exe, case, platform, scratch, hold_s, cpus, floor_without=""):
     device, consent = CASES[case]
     shutil.rmtree(scratch, ignore_errors=True)
     private_tree(scratch, consent)
@@ -95,6 +102,7 @@ def run_once(exe, case, platform, scratch, hold_s, cpus):
         "QT_QPA_PLATFORM": platform,
         "VELMOR_BENCH_DEVICE": device,
         "VELMOR_BENCH_HOLD_MS": str(int(hold_s * 1000)),
+        "VELMOR_BENCH_FLOOR_WITHOUT": floor_without,
     })
     env.pop("QT_LOGGING_RULES", None)
     launched = time.monotonic_ns()
@@ -146,6 +154,8 @@ def main():
     parser.add_argument("--cases", default="none,legal,wired,dongle")
     parser.add_argument("--cpus", default="2,3",
                         help="the cores every run is pinned to (a taskset list; empty: not pinned)")
+    parser.add_argument("--floor-parts", action="store_true",
+                        help="also run the floor window without each group of its parts, and without all")
     args = parser.parse_args()
     runs = max(args.runs, 10)
     cases = args.cases.split(",")
@@ -173,22 +183,26 @@ def main():
         for _, exe in apps:
             run_once(exe, "none", args.platform, scratch, 0, args.cpus)
         bare_runs = []
-        floor_runs = []
+        # The floor window whole ("") and, with --floor-parts, without each group of its parts.
+        floor_variants = [""]
+        if args.floor_parts:
+            floor_variants += list(FLOOR_PARTS) + [",".join(FLOOR_PARTS)]
+        floor_runs = {variant: [] for variant in floor_variants}
         results = {(name, case): [] for name, _ in apps for case in cases}
         failures = {}
         # Each round starts one step further along the list: a run is a few milliseconds faster
         # after another than after itself (caches), and no program nor case is to be always the
         # one that follows the same other.
-        jobs = [(None, bare, "none"), ("floor", floor, "none")] + \
-            [(name, exe, case) for case in cases for name, exe in apps]
+        jobs = [(None, bare, "none", "")] + [("floor", floor, "none", v) for v in floor_variants] + \
+            [(name, exe, case, "") for case in cases for name, exe in apps]
         for round_index in range(runs):
             shift = round_index % len(jobs)
-            for name, exe, case in jobs[shift:] + jobs[:shift]:
-                values = run_once(exe, case, args.platform, scratch, args.hold_s, args.cpus)
+            for name, exe, case, without in jobs[shift:] + jobs[:shift]:
+                values = run_once(exe, case, args.platform, scratch, args.hold_s, args.cpus, without)
                 if name is None:
                     bare_runs.append(values)
                 elif name == "floor":
-                    floor_runs.append(values)
+                    floor_runs[without].append(values)
                 elif values is None:
                     failures[(name, case)] = failures.get((name, case), 0) + 1
                 else:
@@ -202,10 +216,12 @@ def main():
           % (runs, args.platform, args.cpus or "(none)", load_before, load_after, os.cpu_count()))
     print("bare window: first frame %.1f ms, peak memory over %g s %.1f MB"
           % (median(bare_runs, "first_frame_ms"), args.hold_s, median(bare_runs, "peak_mb")))
-    print("floor window: first frame %.1f ms (%.2fx bare), peak memory over %g s %.1f MB (%.2fx bare)"
-          % (median(floor_runs, "first_frame_ms"),
-             median(floor_runs, "first_frame_ms") / median(bare_runs, "first_frame_ms"), args.hold_s,
-             median(floor_runs, "peak_mb"), median(floor_runs, "peak_mb") / median(bare_runs, "peak_mb")))
+    for without, variant_runs in floor_runs.items():
+        print("floor window%s: first frame %.1f ms (%.2fx bare), peak memory over %g s %.1f MB (%.2fx bare)"
+              % (" without " + without.replace(",", ", ") if without else "",
+                 median(variant_runs, "first_frame_ms"),
+                 median(variant_runs, "first_frame_ms") / median(bare_runs, "first_frame_ms"), args.hold_s,
+                 median(variant_runs, "peak_mb"), median(variant_runs, "peak_mb") / median(bare_runs, "peak_mb")))
     names = [name for name, _ in apps]
     header = "%-7s %-44s" % ("case", "figure") + "".join("%10s %7s" % (n, "x bare") for n in names)
     print(header)
