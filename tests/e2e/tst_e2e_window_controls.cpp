@@ -66,6 +66,7 @@ private slots:
     void cleanup();
     void customPresetIsRenamedThroughItsPencil();
     void renameIsCancelledByEscape();
+    void longNameKeepsTheRenameDialogsFrame();
     void savedPresetFileIsWholeAndLoadsBack();
     void loadOfAFileOfTheWrongSizeFails();
     void savedUnderThePresetsOwnName();
@@ -353,6 +354,45 @@ void TestE2eWindowControls::renameIsCancelledByEscape()
     QTest::keyClick(window(), Qt::Key_Escape);
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(fourth->property("text").toString(), QStringLiteral("EQ 4"));
+}
+
+// A long name scrolls in its field: the rename dialog keeps its frame inside the window, and its
+// Confirm button stays where the user clicks it.
+void TestE2eWindowControls::longNameKeepsTheRenameDialogsFrame()
+{
+    QQuickItem* eqPage = showPage(1, "WidgetKesTabEq");
+    QQuickItem* third = FindVisual(eqPage, QStringLiteral("preset9"));
+    QVERIFY(third);
+    clickPencil(third);
+    QObject* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = OpenPopup(window(), "DlgRenameEq")) != nullptr, WaitMs);
+    QQuickItem* face = PopupFace(dialog);
+    QTRY_VERIFY(FindVisual(face, QStringLiteral("input"))->hasActiveFocus());
+    const qreal width = face->width();
+    const QString name = QStringLiteral("Late Night Raid on the Northern Ridge ").repeated(3).trimmed();
+    TypeText(window(), name);
+    QTRY_COMPARE(FindVisual(face, QStringLiteral("input"))->property("text").toString(), name);
+    // Laid out with the whole name in: the frame is as wide as before and inside the window.
+    QSignalSpy swapped(window(), &QQuickWindow::frameSwapped);
+    window()->update();
+    QVERIFY(swapped.wait(WaitMs));
+    QCOMPARE(face->width(), width);
+    const QRectF frame = face->mapRectToScene(QRectF(0, 0, face->width(), face->height()));
+    QVERIFY2(QRectF(QPointF(0, 0), window()->size()).contains(frame),
+             qPrintable(QStringLiteral("frame from x %1 to %2").arg(frame.left()).arg(frame.right())));
+    QVERIFY(ClickItem(window(), FindVisual(face, QStringLiteral("confirmButton"))));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QTRY_COMPARE(third->property("text").toString(), QStringLiteral("EQ 3 - ") + name);
+
+    // The name is taken away again, so that the other steps find the preset as it was.
+    clickPencil(third);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QTRY_VERIFY(FindVisual(face, QStringLiteral("input"))->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window(), Qt::Key_Backspace);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QTRY_COMPARE(third->property("text").toString(), QStringLiteral("EQ 3"));
 }
 
 void TestE2eWindowControls::resetBoxFlattensTheCustomPreset()

@@ -11,8 +11,14 @@ namespace TestSupport {
 // so that a test reads and writes its files where the program would, and never the user's own.
 // (CTest already gives every test a private HOME and XDG tree; this also holds when a test is run
 // by hand.)
+//
+// Called before the application object exists, it also sets what QTest::qExec would add to the
+// environment later: by then the application registers its fonts on a thread of its own, where
+// fontconfig reads the environment, and a variable added meanwhile moves the environment's array
+// under that reader (a crash seen on a virtual X server). Replacing an existing value moves nothing.
 inline void UseTestAppData()
 {
+    qputenv("QT_QTESTLIB_RUNNING", "1");
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("Velmor"));
     QCoreApplication::setApplicationName(QStringLiteral("Velmor"));
