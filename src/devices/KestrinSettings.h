@@ -6,16 +6,16 @@
 // commands from a row, the device implementation caches by it, and the device model and its
 // write queue restore, publish and load by iterating the table.
 //
-// Adding a setting: a value in KestrinSetting, a row in c_kestrinSettings, and the named accessors
-// that delegate to them (transport, IKestrinDeviceMain and its implementations, the model's
-// getter, setter and signal, the write queue's store operation). The lists kept beside the table
-// (the implementation's read list, the model's change signals) fail the build until they name it.
+// Adding a setting: a value in KestrinSetting (before its end marker), a row in
+// c_kestrinSettings, and the named accessors that delegate to them (transport, IKestrinDeviceMain
+// and its implementations, the model's getter, setter and signal, the write queue's store
+// operation). The build fails until the value has its row, and the lists kept beside the table
+// (the implementation's read list, the model's change signals) fail it until they name it.
 
 #include "core/DeviceType.h"
 #include "devices/IKestrinDeviceMain.h"
 #include "devices/KestrinWire.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -23,7 +23,7 @@
 namespace Devices {
 
 // A setting's number is its kind in the device model's write queue, and its index in every
-// per-setting array (c_kestrinSettingSlots long).
+// per-setting array (c_kestrinSettingSlots long, up to the end marker).
 enum class KestrinSetting : uint8_t {
     gameChatMix = 0,
     noiseReduction = 1,
@@ -37,10 +37,15 @@ enum class KestrinSetting : uint8_t {
     autoPowerOff = 9,
     eqIndex = 10, // the queue's failed key of a refused preset change is 10
     // 11 is the queue's kind of a preset's band list (c_eqBandsKind): a new setting takes 12 on.
+
+    // Not a setting: it stays last, one past the largest setting number. Every number below it
+    // but 11 must have its row (RowsAreWhole), so a value added without a row fails the build.
+    end
 };
 // The write queue's kind of a preset's band list; no setting has this number.
 constexpr uint8_t c_eqBandsKind = 11;
 static_assert(uint8_t(KestrinSetting::eqIndex) == 10, "the failed key of a refused preset change is 10");
+static_assert(uint8_t(KestrinSetting::end) != c_eqBandsKind + 1, "11 is a preset's band list, not a setting");
 
 // The command group a setting travels in.
 enum class KestrinGroup : uint8_t {
@@ -278,16 +283,15 @@ inline constexpr KestrinSettingInfo c_rows[] = {
 };
 // clang-format on
 
-// The largest setting number, plus one.
+// The number of setting numbers: the end marker's, whatever the rows hold.
 constexpr size_t SlotCount()
 {
-    size_t length = 0;
-    for (const KestrinSettingInfo& info : c_rows)
-        length = std::max(length, size_t(info.setting) + 1);
-    return length;
+    return size_t(KestrinSetting::end);
 }
 
-// Every number up to the largest is one setting's, with one row, except the EQ-bands kind.
+// Every number below the end marker is one setting's, with exactly one row, except the EQ-bands
+// kind; and no row names a number past it. So a setting declared without its row, or a row of a
+// number that is not declared, fails the build rather than the first write of that setting.
 constexpr bool RowsAreWhole()
 {
     for (size_t number = 0; number < SlotCount(); ++number) {
@@ -295,6 +299,10 @@ constexpr bool RowsAreWhole()
         for (const KestrinSettingInfo& info : c_rows)
             rows += size_t(info.setting) == number ? 1 : 0;
         if (rows != (number == c_eqBandsKind ? 0 : 1))
+            return false;
+    }
+    for (const KestrinSettingInfo& info : c_rows) {
+        if (size_t(info.setting) >= SlotCount())
             return false;
     }
     return true;
@@ -318,14 +326,32 @@ constexpr bool NamesSetting(KestrinSetting entry, KestrinSetting setting)
 // True when `list` names each setting that `wanted` accepts (all when it is null) exactly once
 // and no other: lets a list kept beside the table fail the build when a setting is missing from
 // it. An entry names a setting through NamesSetting(entry, setting), overloaded for its type.
+// Both ways: from each declared setting to the list, and from each entry to a setting with a
+// row, so an entry of a number that is not a setting (the band lists' 11, one past the end)
+// fails it as well.
 template <typename Entry, size_t N>
 constexpr bool NamesEverySettingOnce(const Entry (&list)[N], bool (*wanted)(const KestrinSettingInfo&) = nullptr)
 {
-    for (const KestrinSettingInfo& info : c_kestrinSettings) {
+    for (const Entry& entry : list) {
+        for (size_t number = 0; number <= 0xFF; ++number) {
+            const bool setting = number < c_kestrinSettingSlots && number != c_eqBandsKind;
+            if (!setting && NamesSetting(entry, KestrinSetting(number)))
+                return false;
+        }
+    }
+    for (size_t number = 0; number < c_kestrinSettingSlots; ++number) {
+        if (number == c_eqBandsKind)
+            continue;
+        const auto setting = KestrinSetting(number);
+        size_t row = 0;
+        while (row < c_kestrinSettingCount && c_kestrinSettings[row].setting != setting)
+            ++row;
+        if (row == c_kestrinSettingCount)
+            return false;
         int named = 0;
         for (const Entry& entry : list)
-            named += NamesSetting(entry, info.setting) ? 1 : 0;
-        if (named != (wanted && !wanted(info) ? 0 : 1))
+            named += NamesSetting(entry, setting) ? 1 : 0;
+        if (named != (wanted && !wanted(c_kestrinSettings[row]) ? 0 : 1))
             return false;
     }
     return true;

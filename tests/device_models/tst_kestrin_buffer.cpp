@@ -14,6 +14,39 @@ using Setting = Devices::KestrinSetting;
 using StoreOperation = std::function<void(Buffer&)>;
 Q_DECLARE_METATYPE(StoreOperation)
 
+// The check that keeps a list beside the settings table whole fails a list that misses a setting,
+// names one twice, or names a number that is no setting (the band lists' kind, the end marker).
+namespace {
+constexpr Setting c_everySetting[] = {Setting::gameChatMix,  Setting::noiseReduction, Setting::ancMode,
+                                      Setting::vpLevel,      Setting::earcupBalance,  Setting::ampGain,
+                                      Setting::micLevel,     Setting::sidetoneLevel,  Setting::sidetone,
+                                      Setting::autoPowerOff, Setting::eqIndex};
+constexpr Setting c_oneMissing[] = {
+    Setting::gameChatMix, Setting::noiseReduction, Setting::vpLevel,  Setting::earcupBalance, Setting::ampGain,
+    Setting::micLevel,    Setting::sidetoneLevel,  Setting::sidetone, Setting::autoPowerOff,  Setting::eqIndex};
+constexpr Setting c_oneTwice[] = {Setting::gameChatMix,  Setting::noiseReduction, Setting::ancMode,
+                                  Setting::vpLevel,      Setting::earcupBalance,  Setting::ampGain,
+                                  Setting::micLevel,     Setting::sidetoneLevel,  Setting::sidetone,
+                                  Setting::autoPowerOff, Setting::eqIndex,        Setting::sidetone};
+constexpr Setting c_bandsKind[] = {Setting::gameChatMix,  Setting::noiseReduction, Setting::ancMode,
+                                   Setting::vpLevel,      Setting::earcupBalance,  Setting::ampGain,
+                                   Setting::micLevel,     Setting::sidetoneLevel,  Setting::sidetone,
+                                   Setting::autoPowerOff, Setting::eqIndex,        Setting(Devices::c_eqBandsKind)};
+constexpr Setting c_pastTheEnd[] = {Setting::gameChatMix,  Setting::noiseReduction, Setting::ancMode,
+                                    Setting::vpLevel,      Setting::earcupBalance,  Setting::ampGain,
+                                    Setting::micLevel,     Setting::sidetoneLevel,  Setting::sidetone,
+                                    Setting::autoPowerOff, Setting::eqIndex,        Setting::end};
+static_assert(Devices::NamesEverySettingOnce(c_everySetting));
+static_assert(!Devices::NamesEverySettingOnce(c_oneMissing));
+static_assert(!Devices::NamesEverySettingOnce(c_oneTwice));
+static_assert(!Devices::NamesEverySettingOnce(c_bandsKind));
+static_assert(!Devices::NamesEverySettingOnce(c_pastTheEnd));
+// A list of only some settings, as the implementation's read list is.
+static_assert(Devices::NamesEverySettingOnce(c_oneMissing, [](const Devices::KestrinSettingInfo& info) {
+    return info.setting != Setting::ancMode;
+}));
+} // namespace
+
 class TestKestrinBuffer : public QObject {
     Q_OBJECT
 
@@ -79,20 +112,28 @@ private slots:
         QCOMPARE(f.timers.activeCount(), 0);
     }
 
-    // Walks the settings table: each setting the model hands to the queue reaches the headset
-    // through its row's set operation (the headset then holds the value), a refusal is recorded
-    // once under the setting's key, and a setting the queue does not send stays unsent.
+    // Walks every declared setting, not only those with a row: each has its row; each setting the
+    // model hands to the queue reaches the headset through its row's set operation (the headset
+    // then holds the value), a refusal is recorded once under the setting's key, and a setting
+    // the queue does not send stays unsent.
     void everySettingIsSentAsItsRowSays_data()
     {
         QTest::addColumn<int>("setting");
-        for (const Devices::KestrinSettingInfo& info : Devices::c_kestrinSettings)
-            QTest::newRow(info.name) << int(info.setting);
+        for (int number = 0; number < int(Setting::end); ++number) {
+            if (number == Buffer::EqBandsKind)
+                continue;
+            const Devices::KestrinSettingInfo* info = Devices::FindSetting(size_t(number));
+            QTest::addRow("%s", info ? info->name : qPrintable(QStringLiteral("setting %1").arg(number))) << number;
+        }
     }
 
     void everySettingIsSentAsItsRowSays()
     {
         QFETCH(int, setting);
-        const Devices::KestrinSettingInfo& info = Devices::SettingInfo(Devices::KestrinSetting(setting));
+        const Devices::KestrinSettingInfo* row = Devices::FindSetting(size_t(setting));
+        QVERIFY2(row, "a declared setting without its row");
+        QCOMPARE(int(row->setting), setting);
+        const Devices::KestrinSettingInfo& info = *row;
         // The ANC headset has every setting; the value is one the headset does not hold yet.
         Fixture f(DeviceType::kestrin_2_anc);
         uint16_t before = 0;
