@@ -104,15 +104,9 @@ ZelDrawer {
                 Layout.fillWidth: true
             }
 
-            ZelButtonIcon {
+            ZelButtonClose {
                 id: closeBtn
                 objectName: "closeBtn"
-
-                Layout.preferredWidth: 20
-                Layout.preferredHeight: 20
-                text: qsTr("Close")
-                source: App.theme.resourcesPath + "images/"
-                        + (closeBtn.hovered && !closeBtn.pressed ? "close_hovered.svg" : "close_regular.svg")
 
                 onClicked: root.close()
             }
