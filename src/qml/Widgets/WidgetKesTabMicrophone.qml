@@ -117,34 +117,16 @@ Item {
                 Layout.fillWidth: true
                 Layout.minimumWidth: internal.tileMinimumWidth
 
-                ColumnLayout {
+                ItemNoiseRemoval {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.margins: 24
                     spacing: 8
+                    kestrinType: internal.kestrinType
+                    level: internal.micFilter
 
-                    ItemDescriptionText {
-                        objectName: "noiseRemovalTitle"
-                        text: internal.kestrinType === UIKestrinModel.Kestrin_1
-                              ? qsTr("Noise Suppression") : qsTr("DAMPRA - AI Noise Removal")
-                        hint: qsTr("Enhances voice clarity by removing background noise from the microphone signal.")
-                        Layout.fillWidth: true
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-
-                    ItemButtonGroup {
-                        objectName: "micFilterGroup"
-                        model: [qsTr("Off"), qsTr("Low"), qsTr("High")]
-                        Layout.fillWidth: true
-
-                        onClicked: internal.settingsMediator.micFilter = currentIndex
-
-                        Binding on currentIndex {
-                            value: internal.micFilter
-                        }
-                    }
+                    onLevelClicked: (level) => internal.settingsMediator.micFilter = level
                 }
             }
 

@@ -207,32 +207,12 @@ Item {
                         }
                     }
 
-                    ColumnLayout {
+                    ItemNoiseRemoval {
+                        kestrinType: internal.kestrinType
+                        level: internal.micFilter
                         Layout.fillWidth: true
 
-                        ItemDescriptionText {
-                            objectName: "noiseRemovalTitle"
-                            text: internal.kestrinType === UIKestrinModel.Kestrin_1
-                                  ? qsTr("Noise Suppression") : qsTr("DAMPRA - AI Noise Removal")
-                            hint: qsTr("Enhances voice clarity by removing background noise from the microphone signal.")
-                            Layout.fillWidth: true
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-
-                        ItemButtonGroup {
-                            id: micFilterGroup
-
-                            objectName: "micFilterGroup"
-                            model: [qsTr("Off"), qsTr("Low"), qsTr("High")]
-                            Layout.fillWidth: true
-
-                            onClicked: internal.settingsMediator.micFilter = currentIndex
-
-                            Binding on currentIndex {
-                                value: internal.micFilter
-                            }
-                        }
+                        onLevelClicked: (level) => internal.settingsMediator.micFilter = level
                     }
                 }
             }
