@@ -2,20 +2,12 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 
-import "../Items"
-
 // Check box drawn with two theme images, labelled by a title and a hint. It has no disabled
 // image: a disabled check box shows its state through the label's disabled colour.
 T.CheckBox {
     id: control
 
     property string hint: ""
-
-    QtObject {
-        id: internal
-
-        readonly property bool hasLabel: control.text !== "" || control.hint !== ""
-    }
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
@@ -45,28 +37,16 @@ T.CheckBox {
         LayoutMirroring.enabled: false
 
         Item {
-            Layout.preferredWidth: control.spacing
-            visible: internal.hasLabel && !control.mirrored
-        }
-
-        Item {
             Layout.preferredWidth: control.indicator ? control.indicator.width : 0
             Layout.preferredHeight: control.indicator ? control.indicator.height : 0
             visible: !control.mirrored
         }
 
-        ItemDescriptionText {
-            objectName: "label"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            visible: internal.hasLabel
+        ZelControlLabel {
             text: control.text
             hint: control.hint
-        }
-
-        Item {
-            Layout.preferredWidth: control.spacing
-            visible: internal.hasLabel && control.mirrored
+            gap: control.spacing
+            indicatorFirst: !control.mirrored
         }
 
         Item {

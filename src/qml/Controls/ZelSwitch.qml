@@ -2,8 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 
-import "../Items"
-
 // On/off switch with an optional label and hint at its left and the track at its right.
 // The layout is not mirrored for right-to-left use.
 T.Switch {
@@ -65,18 +63,10 @@ T.Switch {
         spacing: 0
         LayoutMirroring.enabled: false
 
-        ItemDescriptionText {
-            objectName: "label"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            visible: internal.hasLabel
+        ZelControlLabel {
             text: control.text
             hint: control.hint
-        }
-
-        Item {
-            Layout.preferredWidth: control.spacing
-            visible: internal.hasLabel
+            gap: control.spacing
         }
 
         Item {
