@@ -20,10 +20,15 @@ Loader {
     // that names the control to focus first (its forceFocus()) has that control focused; any
     // other takes the focus itself and hands it on as its own items ask. A platform file dialog
     // is a window of its own and takes the focus itself. A popup already open stays as it is,
-    // its focus included.
-    function open(dlg) {
+    // its focus included. `fill`, when given, is called with the popup before it opens (an open
+    // one too), to set what it shows.
+    function open(dlg, fill) {
         const held = load(dlg)
-        if (!held || held.opened)
+        if (!held)
+            return held
+        if (fill)
+            fill(held)
+        if (held.opened)
             return held
         held.open()
         if (typeof held.forceFocus === "function")

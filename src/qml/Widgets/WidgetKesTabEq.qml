@@ -41,23 +41,19 @@ Item {
         readonly property string imagesPath: App.theme.resourcesPath + "images/dialog/"
 
         function showMessage(image, title, text) {
-            const box = messageLoader.load(messageComponent)
-            if (!box)
-                return
-            box.imageSource = imagesPath + image
-            box.title = title
-            box.text = text
-            box.open()
+            messageLoader.open(messageComponent, box => {
+                box.imageSource = imagesPath + image
+                box.title = title
+                box.text = text
+            })
         }
 
         function openRename(row, eqName, customName) {
-            const dialog = renameLoader.load(renameComponent)
-            if (!dialog)
-                return
-            dialog.index = row
-            dialog.eqName = eqName
-            dialog.customEqName = customName
-            dialog.open()
+            renameLoader.open(renameComponent, dialog => {
+                dialog.index = row
+                dialog.eqName = eqName
+                dialog.customEqName = customName
+            })
         }
 
         function openLoadDialog() {
@@ -68,11 +64,12 @@ Item {
             // The macOS dialog keeps its last folder and name; a fresh one proposes the name.
             if (Qt.platform.os === "osx")
                 fileDialogLoader.sourceComponent = undefined
-            const dialog = fileDialogLoader.load(saveFileComponent)
-            // A preset not named yet is proposed under its label, as an empty name cannot be saved.
-            dialog.defaultName = settingsMediator.getCurrentEqName()
-                || "EQ " + (currentEqIndex - firstCustomIndex + 1)
-            dialog.open()
+            fileDialogLoader.open(saveFileComponent, dialog => {
+                // A preset not named yet is proposed under its label, as an empty name cannot be
+                // saved.
+                dialog.defaultName = settingsMediator.getCurrentEqName()
+                    || "EQ " + (currentEqIndex - firstCustomIndex + 1)
+            })
         }
 
         function loadFile(url) {
