@@ -564,6 +564,9 @@ void KestrinDeviceModel::finishDeviceReady()
 
 void KestrinDeviceModel::onDeviceLost()
 {
+    // First of all, so that nothing queued for the device goes out while the job under way ends:
+    // the worker may run a queue tick between that job and the wait below.
+    m_buffer->detach();
     cancelJobs();
     if (m_pollingParam != PollingParam::none) {
         m_pollingParam = PollingParam::none;
