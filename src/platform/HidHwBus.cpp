@@ -254,6 +254,16 @@ void HidHwBus::tryKestrinUnsafe()
     }
     full.reset();
 
+    // Stopped while it was being set up (the program ends, or an update takes the device): the
+    // stop made it fail, not the device, so it is neither opened again to be tried for a firmware
+    // update nor reported as invalid. The next probe after a restart sets it up afresh.
+    if (m_client.areTransfersStopped() || !m_pollWanted) {
+        m_client.closeDevice();
+        if (announce)
+            emit deviceSetUpFailed(DeviceType::kestrin);
+        return;
+    }
+
     // The failed initialisation may have left the device in the middle of a reply: start afresh.
     m_client.closeDevice();
     handle = m_client.openDevice();

@@ -828,6 +828,7 @@ void TestHwBus::destroyingTheBusEndsASlowSetUpAtItsNextExchange_data()
     QTest::addColumn<int>("pid");
     QTest::addColumn<int>("latency");
     QTest::newRow("dongle, slow replies") << 0x4BA9 << 12;
+    QTest::newRow("dongle, set-up that would succeed") << 0x4B29 << 3;
     QTest::newRow("cabled, slow replies") << 0x4B2E << 40;
 }
 
@@ -847,8 +848,12 @@ void TestHwBus::destroyingTheBusEndsASlowSetUpAtItsNextExchange()
     QElapsedTimer timer;
     timer.start();
     const size_t asked = device->requests().size();
+    const int opens = Bus::instance().openCalls();
     m_bus.reset();
     const qint64 elapsed = timer.elapsed();
+    // The set-up that the end cut short is not taken for a device that failed it: the device is
+    // not opened again to be tried as one for a firmware update.
+    QCOMPARE(Bus::instance().openCalls(), opens);
     qInfo("The bus went %lld ms after its destruction began, %zu requests into the set-up.",
           static_cast<long long>(elapsed), asked);
     // At most the exchange under way when the end began was finished.
