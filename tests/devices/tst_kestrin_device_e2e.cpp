@@ -2,6 +2,7 @@
 // a setting changed in the model reaches the headset within a few queue ticks, a refused one is
 // put back in the model, and changes made on the headset come back through the polls.
 
+#include "HeadsetPlugging.h"
 #include "KestrinModelRig.h"
 
 #include "device_models/KestrinDeviceModel.h"
@@ -79,6 +80,8 @@ private slots:
     void headsetChangesComeBackThroughPolls();
     void realWorkerThread();
     void queuedWritesStayWithTheirSession();
+    void voicePromptLevelLostToAnUnplugComesBack_data();
+    void voicePromptLevelLostToAnUnplugComesBack();
 };
 
 void TestKestrinDeviceE2e::modelLoadsTheHeadset()
@@ -433,6 +436,68 @@ void TestKestrinDeviceE2e::queuedWritesStayWithTheirSession()
         QVERIFY2(!line.startsWith("set "), qPrintable(line));
     QCOMPARE(int(e2e.rig.state->vpLevel), 3);
     QCOMPARE(int(e2e.model->getVpLevel()), 3);
+}
+
+void TestKestrinDeviceE2e::voicePromptLevelLostToAnUnplugComesBack_data()
+{
+    QTest::addColumn<int>("levelAtReplug");
+    QTest::addColumn<int>("levelAfter");
+    QTest::newRow("still silenced") << 0 << 11;
+    QTest::newRow("set on the headset since") << 6 << 6;
+}
+
+// After an EQ change a cabled kestrin_2 has its voice prompts silenced for a second while the
+// preset is reloaded, and then gets the user's level back. Unplugged within that second, the
+// headset keeps 0; plugged in again and still at 0, the user's level is written back after the
+// set-up. A level set since (on the headset) is left alone.
+void TestKestrinDeviceE2e::voicePromptLevelLostToAnUnplugComesBack()
+{
+    QFETCH(int, levelAtReplug);
+    QFETCH(int, levelAfter);
+    EndToEnd e2e{0x4B2A, true, [](Kestrin::State& s) { s.vpLevel = 11; }};
+    QVERIFY(e2e.connect());
+    std::vector<DeviceData::KestrinEqBandParams> bands;
+    QVERIFY(!e2e.model->loadEqBands(8, bands));
+    e2e.timers->advance(0);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(e2e.model->loadEqBands(8, bands));
+
+    // The cable comes out as soon as the prompts are silenced.
+    const std::shared_ptr<Headset> first = e2e.rig.headset;
+    std::thread user([first] {
+        for (int wait = 0; wait < 2000; ++wait) {
+            const auto log = Kestrin::DecodedLog(*first);
+            if (std::find(log.begin(), log.end(), "set vp_level 0") != log.end()) {
+                Unplug(first);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    QVERIFY(e2e.model->setEqBandGain(8, 4, -6));
+    e2e.timers->advance(c_queueTickMs);
+    user.join();
+    QCOMPARE(int(e2e.rig.state->vpLevel), 0);
+    QVERIFY(!e2e.rig.client->hasDevice());
+    QVERIFY(e2e.proxy.resetImpl());
+
+    Kestrin::State* state = nullptr;
+    const auto again = PlugKestrin(0x4B2A, &state);
+    state->vpLevel = uint8_t(levelAtReplug);
+    QVERIFY(e2e.rig.client->openDevice());
+    const auto next = e2e.rig.build<Devices::KestrinDeviceImpl>();
+    QVERIFY(next->isValid());
+    again->clearLog();
+    QVERIFY(e2e.proxy.setDevice(next));
+    e2e.timers->advance(0);
+    QCoreApplication::sendPostedEvents();
+    for (int tick = 0; tick < c_fewTicks; ++tick)
+        e2e.timers->advance(c_queueTickMs);
+    QCOMPARE(int(state->vpLevel), levelAfter);
+    QCOMPARE(int(e2e.model->getVpLevel()), levelAfter);
+    const auto log = Kestrin::DecodedLog(*again);
+    QCOMPARE(std::count(log.begin(), log.end(), "set vp_level 11"), levelAfter == 11 ? 1L : 0L);
+    QVERIFY(again->violations().empty());
 }
 
 QTEST_GUILESS_MAIN(TestKestrinDeviceE2e)
