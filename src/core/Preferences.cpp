@@ -15,11 +15,16 @@ namespace {
 
 const char* const c_key_eq_names = "eq_names";
 
+// A settings file holds two switches and a few preset names: a few hundred bytes. One far larger
+// is not one the program wrote, and reading and rewriting it whole at every change would hold
+// the window for seconds.
+constexpr qint64 c_maxSettingsFileSize = 256 * 1024;
+
 // The settings file, made safe to open. It is the user's own file: a link in its place (a dotfile
 // kept in a repository or placed by a link manager) is followed, read and written where it
 // points, as QSettings does, and is never replaced. What cannot be a settings file (a FIFO
-// would block the read for good, a folder) is left in place untouched, and the settings are kept
-// in memory for this run: an empty path.
+// would block the read for good, a folder) or is far too large to be one is left in place
+// untouched, and the settings are kept in memory for this run: an empty path.
 QString SettingsPath()
 {
     const QString path = AppDataFilePath(QStringLiteral("settings.ini"));
@@ -36,6 +41,15 @@ QString SettingsPath()
     if (!IsAbsentOrRegularFile(path, error)) {
         GlobalLogger::Instance()->message(
             QtWarningMsg, "Settings file refused: %s; settings are kept for this run only", qUtf8Printable(error));
+        return QString();
+    }
+    if (info.exists() && info.size() > c_maxSettingsFileSize) {
+        GlobalLogger::Instance()->message(QtWarningMsg,
+                                          "Settings file refused: %s holds %lld bytes, more than a settings file "
+                                          "ever does (%lld at most); it is left as it is and the settings are "
+                                          "kept for this run only",
+                                          qUtf8Printable(path), static_cast<long long>(info.size()),
+                                          static_cast<long long>(c_maxSettingsFileSize));
         return QString();
     }
     return path;

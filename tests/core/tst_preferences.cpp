@@ -330,6 +330,34 @@ private slots:
         QVERIFY(again.getBool(Prop::minimize_to_tray));
     }
 
+    // A settings file far larger than any the program writes is refused like one that cannot be
+    // read: defaults in memory, a line in the log, and the file stays as it is, however the
+    // settings change.
+    void oversizedSettingsFileIsRefused()
+    {
+        FreshLog();
+        const QString path = SettingsPath();
+        QVERIFY(QDir().mkpath(TestSupport::AppDataPath()));
+        QByteArray bytes("[General]\nlicense_accepted=true\n");
+        bytes += "padding=" + QByteArray(300 * 1024, 'x') + "\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        {
+            Preferences preferences;
+            QVERIFY(!preferences.getBool(Prop::license_accepted));
+            preferences.setBool(Prop::license_accepted, true);
+            QVERIFY(preferences.getBool(Prop::license_accepted));
+            preferences.setKestrinEqNames(DeviceType::kestrin, KestrinHwType::ps_headset, {"A"});
+            QCOMPARE(preferences.readKestrinEqNames(DeviceType::kestrin, KestrinHwType::ps_headset), QStringList{"A"});
+        }
+        QVERIFY(TestSupport::LogText().contains(
+            QStringLiteral("Settings file refused: %1 holds %2 bytes").arg(path).arg(bytes.size())));
+        QCOMPARE(ReadBytes(path), bytes);
+    }
+
     // A FIFO in place of the settings file is never opened: the settings start from their
     // defaults and live in memory for the run.
     void fifoSettingsFileIsRefused()
