@@ -18,7 +18,7 @@ const char* const c_key_eq_names = "eq_names";
 // A settings file holds two switches and a few preset names: a few hundred bytes. One far larger
 // is not one the program wrote, and reading and rewriting it whole at every change would hold
 // the window for seconds.
-constexpr qint64 c_maxSettingsFileSize = 256 * 1024;
+constexpr qint64 c_maxSettingsFileSize = qint64(256) * 1024;
 
 // The settings file, made safe to open. It is the user's own file: a link in its place (a dotfile
 // kept in a repository or placed by a link manager) is followed, read and written where it
@@ -27,7 +27,7 @@ constexpr qint64 c_maxSettingsFileSize = 256 * 1024;
 // untouched, and the settings are kept in memory for this run: an empty path.
 QString SettingsPath()
 {
-    const QString path = AppDataFilePath(QStringLiteral("settings.ini"));
+    QString path = AppDataFilePath(QStringLiteral("settings.ini"));
     const QFileInfo info(path);
     if (info.isSymLink()) {
         // Read before anything else, so that every line below can name it.
