@@ -4,7 +4,7 @@
 # runs clang-tidy over the product sources (scripts/clang-check.sh, which also runs on its own); the
 # QML lint (scripts/qmllint.sh) runs between the two.
 # Arguments go to ctest, for example `scripts/test.sh -L unit` for the quick tier; any argument
-# skips the Clang step, which checks the whole tree.
+# skips both the QML lint and the Clang step, which check the whole tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

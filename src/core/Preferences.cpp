@@ -15,38 +15,41 @@ namespace {
 
 const char* const c_key_eq_names = "eq_names";
 
-// The settings file, made safe to open: a link in its place is replaced by a plain file with the
-// same content (settings are never written through a link), and anything else that is not a
-// plain file (a FIFO would block the read for good) is left alone and the settings are kept in
-// memory for this run: an empty path.
+// A settings file holds two switches and a few preset names: a few hundred bytes. One far larger
+// is not one the program wrote, and reading and rewriting it whole at every change would hold
+// the window for seconds.
+constexpr qint64 c_maxSettingsFileSize = qint64(256) * 1024;
+
+// The settings file, made safe to open. It is the user's own file: a link in its place (a dotfile
+// kept in a repository or placed by a link manager) is followed, read and written where it
+// points, as QSettings does, and is never replaced. What cannot be a settings file (a FIFO
+// would block the read for good, a folder) or is far too large to be one is left in place
+// untouched, and the settings are kept in memory for this run: an empty path.
 QString SettingsPath()
 {
     QString path = AppDataFilePath(QStringLiteral("settings.ini"));
     const QFileInfo info(path);
     if (info.isSymLink()) {
-        QByteArray bytes;
-        QFile target(path);
-        QString error;
-        if (info.isFile() && OpenRegularFile(target, error))
-            bytes = target.readAll();
-        target.close();
-        if (!QFile::remove(path) || (!bytes.isEmpty() && !WriteFileWhole(path, bytes, error, AppDataFolder()))) {
-            GlobalLogger::Instance()->message(QtWarningMsg,
-                                              "The settings file %s is a link to %s that cannot be replaced (%s); "
-                                              "settings are kept for this run only",
-                                              qUtf8Printable(path), qUtf8Printable(info.symLinkTarget()),
-                                              qUtf8Printable(error));
-            return QString();
-        }
-        GlobalLogger::Instance()->message(QtWarningMsg,
-                                          "The settings file %s was a link to %s; it is replaced by a plain file",
-                                          qUtf8Printable(path), qUtf8Printable(info.symLinkTarget()));
-        return path;
+        // Read before anything else, so that every line below can name it.
+        const QString target = info.symLinkTarget();
+        GlobalLogger::Instance()->message(QtInfoMsg,
+                                          "The settings file %s is a link to %s; the settings are read "
+                                          "from and written to that file",
+                                          qUtf8Printable(path), qUtf8Printable(target));
     }
     QString error;
     if (!IsAbsentOrRegularFile(path, error)) {
         GlobalLogger::Instance()->message(
             QtWarningMsg, "Settings file refused: %s; settings are kept for this run only", qUtf8Printable(error));
+        return QString();
+    }
+    if (info.exists() && info.size() > c_maxSettingsFileSize) {
+        GlobalLogger::Instance()->message(QtWarningMsg,
+                                          "Settings file refused: %s holds %lld bytes, more than a settings file "
+                                          "ever does (%lld at most); it is left as it is and the settings are "
+                                          "kept for this run only",
+                                          qUtf8Printable(path), static_cast<long long>(info.size()),
+                                          static_cast<long long>(c_maxSettingsFileSize));
         return QString();
     }
     return path;

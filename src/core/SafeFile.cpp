@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // What a path names, for a refusal.
@@ -75,19 +78,35 @@ bool SafeFile::open()
     return true;
 }
 
+// Why a write failed, in plain words. The system's own reason comes first: the space left says
+// nothing about a pseudo file system (/proc has none and refuses for another reason) or a
+// read-only one. Only a failure that carries no reason of its own (a commit after a buffered
+// write failed) is put down to a full disk, and only on a real one that is nearly full.
+QString SafeFile::reason() const
+{
+    const QString system = m_file.errorString();
+    const bool saysNothing =
+        m_file.error() == QFileDevice::NoError || system.isEmpty() || system == QLatin1String("Unknown error");
+    const bool saysFull = system.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) ||
+                          system.contains(QString::fromLocal8Bit(std::strerror(EDQUOT)));
+    QStorageInfo storage(QFileInfo(m_file.fileName()).absolutePath());
+    storage.refresh();
+    if (storage.isValid() && storage.isReadOnly())
+        return QStringLiteral("the file system is read-only (%1)").arg(saysNothing ? storage.rootPath() : system);
+    const bool realDisk = storage.isValid() && storage.bytesTotal() > 0;
+    if (saysFull || (saysNothing && realDisk && storage.bytesAvailable() < qint64(1024) * 1024)) {
+        return realDisk ? QStringLiteral("the disk is full (%1 bytes free%2)")
+                              .arg(storage.bytesAvailable())
+                              .arg(saysNothing ? QString() : QStringLiteral("; ") + system)
+                        : QStringLiteral("the disk is full (%1)").arg(system);
+    }
+    return saysNothing ? QStringLiteral("the write did not reach the disk") : system;
+}
+
 bool SafeFile::fail()
 {
-    if (m_error.isEmpty()) {
-        // The system's own words for a full disk vary, and a failed commit may carry none at all.
-        const QStorageInfo storage(QFileInfo(m_file.fileName()).absolutePath());
-        if (storage.isValid() && storage.bytesAvailable() < qint64(1024) * 1024)
-            m_error = QStringLiteral("cannot write %1: the disk is full (%2 bytes free; %3)")
-                          .arg(m_file.fileName())
-                          .arg(storage.bytesAvailable())
-                          .arg(m_file.errorString());
-        else
-            m_error = QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString());
-    }
+    if (m_error.isEmpty())
+        m_error = QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), reason());
     if (m_file.isOpen())
         m_file.cancelWriting();
     return false;

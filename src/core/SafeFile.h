@@ -32,11 +32,13 @@ public:
 
     QString fileName() const { return m_file.fileName(); }
     qint64 size() const { return m_file.size(); }
-    // Plain words for what went wrong, a full disk above all; empty while nothing did.
+    // Plain words for what went wrong (the system's reason, a full disk, a read-only file system);
+    // empty while nothing did.
     QString errorString() const { return m_error; }
 
 private:
     bool fail();
+    QString reason() const;
     bool checkTarget();
 
     QSaveFile m_file;

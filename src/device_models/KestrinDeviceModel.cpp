@@ -5,6 +5,7 @@
 #include "devices/DeviceProxy.h"
 #include "devices/IKestrinDeviceMain.h"
 #include "devices/KestrinSettings.h"
+#include "devices/VpLevelRestore.h"
 #include "utils/Utils.h"
 
 #include <QMetaObject>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace DeviceModels {
@@ -462,6 +464,23 @@ bool KestrinDeviceModel::loadData()
         m_buffer->store(info.setting, setting(info.setting));
         emitChanged(info.setting);
     }
+    // A cabled headset unplugged in the second after an EQ change, while its voice prompts were
+    // silenced, kept level 0: set up again and still at 0, it gets the user's level back.
+    uint16_t vid = 0;
+    uint16_t pid = 0;
+    if (m_hw && dev->getVidPid(vid, pid)) {
+        const std::optional<uint8_t> owed = Devices::TakeVpLevelNotRestored(vid, pid);
+        const KestrinSettingInfo& vpInfo = SettingInfo(Setting::vpLevel);
+        if (owed && getVpLevel() == 0 && *owed >= vpInfo.min && *owed <= vpInfo.max) {
+            GlobalLogger::Instance()->message(QtInfoMsg,
+                                              "voice-prompt level %u restored: the headset went away before it was "
+                                              "restored after an EQ change, and still has 0",
+                                              unsigned(*owed));
+            setting(Setting::vpLevel) = *owed;
+            m_buffer->store(Setting::vpLevel, *owed);
+            emit sigVpLevelChanged();
+        }
+    }
     // The balance is written at once and taken only when the headset accepted it; the device is
     // announced after that, so that the screens see the repaired value from the start.
     bool readyNow = true;
@@ -564,6 +583,9 @@ void KestrinDeviceModel::finishDeviceReady()
 
 void KestrinDeviceModel::onDeviceLost()
 {
+    // First of all, so that nothing queued for the device goes out while the job under way ends:
+    // the worker may run a queue tick between that job and the wait below.
+    m_buffer->detach();
     cancelJobs();
     if (m_pollingParam != PollingParam::none) {
         m_pollingParam = PollingParam::none;

@@ -54,6 +54,21 @@ void KestrinDeviceModel::Buffer::setDevMain(Devices::IKestrinDeviceMain* devMain
     m_deviceType = type;
 }
 
+void KestrinDeviceModel::Buffer::detach()
+{
+    Utils::SpinGuard valueLock(m_valueLock);
+    m_pendingKeys.clear();
+    m_failedKeys.clear();
+    m_devMain = nullptr;
+    m_deviceType = DeviceType::none;
+}
+
+bool KestrinDeviceModel::Buffer::isBoundTo(const Devices::IKestrinDeviceMain* devMain) const
+{
+    Utils::SpinGuard valueLock(m_valueLock);
+    return m_devMain == devMain;
+}
+
 void KestrinDeviceModel::Buffer::startTimer()
 {
     Utils::SpinGuard timerLock(m_timerLock);
@@ -207,6 +222,9 @@ bool KestrinDeviceModel::Buffer::flushBandsUnsafe(Devices::IKestrinDeviceMain* d
 {
     GlobalLogger::Instance()->message(QtDebugMsg, "Needed to set EQ bands before the EQ index.");
     for (int attempt = 0; attempt < EqBandsAttempts; ++attempt) {
+        // The device went away meanwhile: what is left of the flush belongs to it.
+        if (attempt > 0 && !isBoundTo(devMain))
+            break;
         const auto result = writeBands(devMain, type, EqIndexOf(key), bands);
         // An ANC headset whose bands cannot be compared will not get better by retrying.
         if (result == WriteResult::incomparable)

@@ -54,6 +54,10 @@ public:
     // Binds the queue to another headset (null when the device is lost): the queue timer stops and
     // pending and failed keys are dropped. Pending values stay.
     void setDevMain(Devices::IKestrinDeviceMain* devMain, DeviceType type);
+    // Lets go of the interface at once, without waiting: pending and failed keys are dropped, no
+    // later tick writes anything, and a band flush in progress gives up before its next attempt.
+    // setDevMain still has to follow before the interface may be released.
+    void detach();
 
     void startTimer();
     void stopTimer();
@@ -96,6 +100,7 @@ private:
                                   const std::vector<DeviceData::KestrinEqBandParams>& bands);
     bool flushBandsUnsafe(Devices::IKestrinDeviceMain* devMain, DeviceType type, Key key,
                           const std::vector<DeviceData::KestrinEqBandParams>& bands);
+    bool isBoundTo(const Devices::IKestrinDeviceMain* devMain) const;
 
     Devices::IKestrinDeviceMain* m_devMain = nullptr;
     DeviceType m_deviceType = DeviceType::none;

@@ -1,6 +1,7 @@
 #include "devices/KestrinDeviceImpl.h"
 
 #include "devices/KestrinDeviceImplPrivate.h"
+#include "devices/VpLevelRestore.h"
 #include "io/KestrinHidApiClient.h"
 
 namespace Devices {
@@ -195,7 +196,11 @@ bool KestrinDeviceImpl::setAncMode(DeviceData::AncMode mode)
 
 bool KestrinDeviceImpl::setVpLevel(uint8_t value)
 {
-    return m_impl->write(KestrinSetting::vpLevel, value);
+    if (!m_impl->write(KestrinSetting::vpLevel, value))
+        return false;
+    // A level the user chose replaces one owed from an interrupted EQ change.
+    ForgetVpLevelNotRestored(m_impl->vid, m_impl->pid);
+    return true;
 }
 
 bool KestrinDeviceImpl::setEarcupBalance(uint8_t value)

@@ -3,6 +3,7 @@
 // kestrin_2_anc).
 
 #include "devices/KestrinDeviceImplPrivate.h"
+#include "devices/VpLevelRestore.h"
 
 #include "core/GlobalLogger.h"
 
@@ -122,11 +123,16 @@ void KestrinDeviceImpl::Impl::reloadPresetOnKestrin2()
         GlobalLogger::Instance()->message(QtWarningMsg,
                                           "voice-prompt level %u not restored after the EQ upload, the headset has %u",
                                           unsigned(savedLevel), unsigned(actual));
+        if (actual == savedLevel)
+            return;
     } else {
         GlobalLogger::Instance()->message(QtWarningMsg,
                                           "voice-prompt level %u not restored after the EQ upload, and not read back",
                                           unsigned(savedLevel));
     }
+    // Most often the headset was unplugged during the pause: its next set-up puts the level back.
+    if (savedLevel != 0)
+        NoteVpLevelNotRestored(vid, pid, savedLevel);
 }
 
 bool KestrinDeviceImpl::loadEqBands(uint8_t eqIndex, std::vector<DeviceData::KestrinEqBandParams>& bands)

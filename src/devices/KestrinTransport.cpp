@@ -29,23 +29,24 @@ size_t LengthField(const uint8_t* command)
 }
 
 // One OUT package: report id, byte count, relay flag, the bytes, zeros.
-inline bool SendPackage(Platform::KestrinHidApiClient& client, const unsigned char* bytes, size_t size, uint8_t flag)
+inline bool SendPackage(Platform::KestrinHidApiClient& client, uint64_t session, const unsigned char* bytes,
+                        size_t size, uint8_t flag)
 {
     uint8_t package[KestrinTransport::c_packageSize] = {};
     package[0] = KestrinTransport::c_outReportId;
     package[1] = uint8_t(size);
     package[2] = flag;
     std::memcpy(package + 3, bytes, size);
-    return client.write(package, sizeof package);
+    return client.write(session, package, sizeof package);
 }
 
 // One IN package by GET_REPORT; its bytes go to `out` (room for 59). 0 when the read failed,
 // nothing was pending or the count is above 59.
-inline size_t ReceivePackage(Platform::KestrinHidApiClient& client, unsigned char* out)
+inline size_t ReceivePackage(Platform::KestrinHidApiClient& client, uint64_t session, unsigned char* out)
 {
     uint8_t package[KestrinTransport::c_packageSize] = {};
     package[0] = KestrinTransport::c_inReportId;
-    if (!client.read(package, sizeof package))
+    if (!client.read(session, package, sizeof package))
         return 0;
     const size_t n = package[1];
     if (n > KestrinTransport::c_maxPackagePayload)
@@ -59,6 +60,7 @@ inline size_t ReceivePackage(Platform::KestrinHidApiClient& client, unsigned cha
 KestrinTransport::KestrinTransport(Platform::KestrinHidApiClient& client)
     : m_client(client)
     , m_viaDongle(client.isOpenedDongle())
+    , m_session(client.openedSession())
     , m_buffer(new uint8_t[c_bufferCapacity]())
     , m_converters(new KestrinConverters)
 {
@@ -80,14 +82,14 @@ bool KestrinTransport::writePackage(const unsigned char* bytes, size_t size, boo
 {
     if (size == 0 || size > c_maxPackagePayload)
         return false;
-    return SendPackage(m_client, bytes, size, (m_viaDongle && !toDongle) ? c_relayFlag : 0x00);
+    return SendPackage(m_client, m_session, bytes, size, (m_viaDongle && !toDongle) ? c_relayFlag : 0x00);
 }
 
 inline bool KestrinTransport::sendCommand(const unsigned char* bytes, size_t size, bool toDongle)
 {
     const uint8_t flag = (m_viaDongle && !toDongle) ? c_relayFlag : 0x00;
     for (size_t offset = 0; offset < size; offset += c_maxPackagePayload) {
-        if (!SendPackage(m_client, bytes + offset, std::min(c_maxPackagePayload, size - offset), flag))
+        if (!SendPackage(m_client, m_session, bytes + offset, std::min(c_maxPackagePayload, size - offset), flag))
             return false;
     }
     return true;
@@ -100,7 +102,7 @@ bool KestrinTransport::writeCommand(const unsigned char* bytes, size_t size, boo
 
 size_t KestrinTransport::readPackage(unsigned char* out)
 {
-    return ReceivePackage(m_client, out);
+    return ReceivePackage(m_client, m_session, out);
 }
 
 inline size_t KestrinTransport::appendPackage()
@@ -109,7 +111,7 @@ inline size_t KestrinTransport::appendPackage()
         dropOverflowingInput();
     uint8_t package[c_packageSize] = {};
     package[0] = c_inReportId;
-    if (!m_client.read(package, sizeof package))
+    if (!m_client.read(m_session, package, sizeof package))
         return 0;
     const size_t n = package[1];
     if (n > c_maxPackagePayload)
@@ -241,7 +243,7 @@ void KestrinTransport::countEmptyResult()
 {
     if (++m_emptyResults == c_emptyResultsBeforeClose) {
         GlobalLogger::Instance()->message(QtDebugMsg, "read 0 bytes 5 times, closing.");
-        m_client.closeDevice();
+        m_client.closeDevice(m_session);
     }
 }
 
@@ -347,7 +349,7 @@ bool KestrinTransport::readPosition(QQuaternion& out)
     uint8_t report[c_sensorReportSize] = {};
     int n = 0;
     while (true) {
-        n = m_client.read_hid_timeout(report, sizeof report, 0);
+        n = m_client.read_hid_timeout(m_session, report, sizeof report, 0);
         if (n <= 0)
             return false;
         if (report[0] == c_sensorCentre)
@@ -367,7 +369,7 @@ bool KestrinTransport::processAvailablePositionSensors()
     std::lock_guard<std::mutex> lock(m_mutex);
     uint8_t report[c_sensorReportSize] = {};
     while (true) {
-        const int n = m_client.read_hid_timeout(report, sizeof report, 0);
+        const int n = m_client.read_hid_timeout(m_session, report, sizeof report, 0);
         if (n <= 0)
             return true;
         if (report[0] == c_sensorCentre)

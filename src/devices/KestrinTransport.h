@@ -235,6 +235,9 @@ private:
 
     Platform::KestrinHidApiClient& m_client;
     const bool m_viaDongle;
+    // The client's session this transport was built in: it talks to that open of the device only,
+    // never to one opened after it was closed.
+    const uint64_t m_session;
     uint8_t* const m_buffer;
     size_t m_currentLength = 0;
     size_t m_fill = 0;

@@ -372,12 +372,13 @@ bool KestrinTransport::writeSensorsEnabled(bool enable, uint8_t rate)
                 break;
             }
             report[0] = 0;
-            if (m_client.read_hid_timeout(report, 1, c_sensorReadTimeoutMs) <= 0 || report[0] == c_sensorSampleReport)
+            if (m_client.read_hid_timeout(m_session, report, 1, c_sensorReadTimeoutMs) <= 0 ||
+                report[0] == c_sensorSampleReport)
                 break;
         }
     } else {
         // Drop the samples still queued, so that a later start does not see stale ones.
-        while (m_client.read_hid_timeout(report, sizeof report, 0) > 0) { }
+        while (m_client.read_hid_timeout(m_session, report, sizeof report, 0) > 0) { }
     }
     return true;
 }

@@ -94,6 +94,7 @@ hid_device* KestrinHidApiClient::tryOpenUnsafe(const hid_device_info& entry)
     const int openErrno = errno;
     if (handle) {
         m_handle = handle;
+        ++m_session;
         m_vid = entry.vendor_id;
         m_pid = entry.product_id;
         GlobalLogger::Instance()->message(QtDebugMsg, "%s %s VID 0x%04X, PID 0x%04X opened",
@@ -144,10 +145,20 @@ bool KestrinHidApiClient::opensAgain(const std::string& path)
 
 bool KestrinHidApiClient::closeDevice()
 {
+    return closeIn(AnySession);
+}
+
+bool KestrinHidApiClient::closeDevice(uint64_t session)
+{
+    return closeIn(session);
+}
+
+bool KestrinHidApiClient::closeIn(uint64_t session)
+{
     hid_device* closed = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_handle)
+        if (!isSessionUnsafe(session))
             return false;
         closed = m_handle;
         hid_close(m_handle);
@@ -156,6 +167,12 @@ bool KestrinHidApiClient::closeDevice()
     }
     emit deviceGone(closed);
     return true;
+}
+
+uint64_t KestrinHidApiClient::openedSession()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_handle ? m_session : 0;
 }
 
 bool KestrinHidApiClient::hasDevice()
@@ -231,23 +248,63 @@ bool KestrinHidApiClient::failFilter(bool ok, bool isWrite)
 
 bool KestrinHidApiClient::write(const uint8_t* data, size_t len)
 {
-    int n = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_handle || m_transfersStopped)
-            return false;
-        n = hid_write(m_handle, data, len);
-    }
-    return n >= int32_t(len) || failFilter(false, true);
+    return writeIn(AnySession, data, len);
 }
 
 bool KestrinHidApiClient::read(uint8_t* buf, size_t len)
 {
+    return readIn(AnySession, buf, len);
+}
+
+int KestrinHidApiClient::read_hid_timeout(uint8_t* buf, size_t len, int timeoutMs)
+{
+    return readTimeoutIn(AnySession, buf, len, timeoutMs);
+}
+
+bool KestrinHidApiClient::write(uint64_t session, const uint8_t* data, size_t len)
+{
+    return writeIn(session, data, len);
+}
+
+bool KestrinHidApiClient::read(uint64_t session, uint8_t* buf, size_t len)
+{
+    return readIn(session, buf, len);
+}
+
+int KestrinHidApiClient::read_hid_timeout(uint64_t session, uint8_t* buf, size_t len, int timeoutMs)
+{
+    return readTimeoutIn(session, buf, len, timeoutMs);
+}
+
+// A failed transfer closes the session it was made in, and only that one: the device may have
+// been reopened since the transfer let go of the mutex.
+bool KestrinHidApiClient::writeIn(uint64_t session, const uint8_t* data, size_t len)
+{
     int n = 0;
+    uint64_t made = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_handle || m_transfersStopped)
+        if (!isSessionUnsafe(session) || m_transfersStopped)
             return false;
+        made = m_session;
+        n = hid_write(m_handle, data, len);
+    }
+    if (n >= int32_t(len))
+        return true;
+    logCommandFailed(true);
+    closeIn(made);
+    return false;
+}
+
+bool KestrinHidApiClient::readIn(uint64_t session, uint8_t* buf, size_t len)
+{
+    int n = 0;
+    uint64_t made = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!isSessionUnsafe(session) || m_transfersStopped)
+            return false;
+        made = m_session;
         // Other threads' reads and writes wait through this pause too: the device answers one
         // request at a time.
         const int delay = m_dongle ? m_dongleReadDelayMs : m_cabledReadDelayMs;
@@ -255,20 +312,28 @@ bool KestrinHidApiClient::read(uint8_t* buf, size_t len)
             QThread::msleep(static_cast<unsigned long>(delay));
         n = hid_get_input_report(m_handle, buf, len);
     }
-    return n >= int32_t(len) || failFilter(false, false);
+    if (n >= int32_t(len))
+        return true;
+    logCommandFailed(false);
+    closeIn(made);
+    return false;
 }
 
-int KestrinHidApiClient::read_hid_timeout(uint8_t* buf, size_t len, int timeoutMs)
+int KestrinHidApiClient::readTimeoutIn(uint64_t session, uint8_t* buf, size_t len, int timeoutMs)
 {
     int n = 0;
+    uint64_t made = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_handle || m_transfersStopped)
+        if (!isSessionUnsafe(session) || m_transfersStopped)
             return 0;
+        made = m_session;
         n = hid_read_timeout(m_handle, buf, len, timeoutMs);
     }
-    if (n < 0)
-        failFilter(false, false);
+    if (n < 0) {
+        logCommandFailed(false);
+        closeIn(made);
+    }
     return n;
 }
 

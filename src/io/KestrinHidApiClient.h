@@ -43,6 +43,14 @@ public:
     hid_device* openDevice();
     // Closes the open handle and emits deviceGone with it; false when nothing was open.
     bool closeDevice();
+    // The same, but only while `session` is still the one open: a late close from a user of an
+    // earlier open never closes the device opened after it.
+    bool closeDevice(uint64_t session);
+    // Each successful open starts a new session, numbered from 1; 0 while nothing is open. A user
+    // of the device takes the number when it starts and hands it to every transfer, so that what
+    // it sends never reaches a device opened after its own was closed (the same headset plugged
+    // in again, or a dongle reopened while its set-up runs).
+    uint64_t openedSession();
     bool hasDevice();
     // For callers that already hold the client's mutex.
     bool hasDeviceUnsafe() const;
@@ -64,6 +72,11 @@ public:
     // One report from the interrupt pipe: hidapi's byte count (0 on time-out, or when nothing is
     // open); a negative count closes the device.
     int read_hid_timeout(uint8_t* buf, size_t len, int timeoutMs);
+    // The same three within one session: they fail at once, without touching the device and
+    // without closing it, when `session` is not the one open.
+    bool write(uint64_t session, const uint8_t* data, size_t len);
+    bool read(uint64_t session, uint8_t* buf, size_t len);
+    int read_hid_timeout(uint64_t session, uint8_t* buf, size_t len, int timeoutMs);
     // Returns `ok`; when false, logs the failed command and closes the device first.
     bool failFilter(bool ok, bool isWrite);
 
@@ -92,12 +105,21 @@ private:
     // Tries one enumerated control interface; logs a refusal once per path.
     hid_device* tryOpenUnsafe(const ::hid_device_info& entry);
     bool isRefused(const std::string& path) const;
+    // The transfers, in `session` (AnySession: whatever is open).
+    static constexpr uint64_t AnySession = ~uint64_t(0);
+    bool writeIn(uint64_t session, const uint8_t* data, size_t len);
+    bool readIn(uint64_t session, uint8_t* buf, size_t len);
+    int readTimeoutIn(uint64_t session, uint8_t* buf, size_t len, int timeoutMs);
+    bool closeIn(uint64_t session);
+    bool isSessionUnsafe(uint64_t session) const { return m_handle && (session == AnySession || session == m_session); }
     // Whether a refused control interface opens now, without taking it: it then counts no more
     // as refused.
     bool opensAgain(const std::string& path);
 
     HidApiInitializer& m_hidApi;
     hid_device* m_handle = nullptr;
+    // The number of the open session; counts every open, so a number is never used twice.
+    uint64_t m_session = 0;
     uint16_t m_vid = 0;
     uint16_t m_pid = 0;
     // Read without the mutex by other threads, hence atomic.

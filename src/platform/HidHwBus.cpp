@@ -220,6 +220,7 @@ void HidHwBus::tryKestrinUnsafe()
     }
 
     hid_device* handle = m_client.openDevice();
+    const uint64_t session = m_client.openedSession();
     if (!handle) {
         m_kestrinSetUpFailed = false;
         if (hasKestrinFwOnlyUnsafe())
@@ -242,6 +243,7 @@ void HidHwBus::tryKestrinUnsafe()
         if (hasKestrinFwOnlyUnsafe())
             removeKestrinImplUnsafe();
         m_kestrinHandle = handle;
+        m_kestrinSession = session;
         onDeviceDetectedUnsafe(full);
         return;
     }
@@ -251,6 +253,16 @@ void HidHwBus::tryKestrinUnsafe()
         return;
     }
     full.reset();
+
+    // Stopped while it was being set up (the program ends, or an update takes the device): the
+    // stop made it fail, not the device, so it is neither opened again to be tried for a firmware
+    // update nor reported as invalid. The next probe after a restart sets it up afresh.
+    if (m_client.areTransfersStopped() || !m_pollWanted) {
+        m_client.closeDevice();
+        if (announce)
+            emit deviceSetUpFailed(DeviceType::kestrin);
+        return;
+    }
 
     // The failed initialisation may have left the device in the middle of a reply: start afresh.
     m_client.closeDevice();
@@ -319,6 +331,7 @@ void HidHwBus::removeKestrinImplUnsafe()
     const Devices::SharedDeviceImpl removed = m_kestrin;
     m_kestrin.reset();
     m_kestrinHandle = nullptr;
+    m_kestrinSession = 0;
     m_kestrinFwOnly = false;
     emit deviceRemoved(removed);
 }
@@ -351,12 +364,12 @@ void HidHwBus::onKestrinDeviceGone(void* handle)
 
 void HidHwBus::removeKestrinIfGoneUnsafe(void* handle)
 {
-    if (!m_kestrin || hasKestrinFwOnlyUnsafe() || handle != m_kestrinHandle)
-        return;
-    // The allocator may hand a freed handle's address to a later open, so a late notice of an
-    // earlier close can carry the held device's handle. Only the bus opens while it holds a full
-    // device, so the held handle is closed exactly when the client has nothing open.
-    if (m_client.hasDevice())
+    // The notice's handle tells little: the allocator may hand a freed handle's address to a later
+    // open, so a late notice of an earlier close can carry the held device's handle. The held
+    // device is gone exactly when the open it was set up in is no longer the client's; its
+    // transport cannot talk to any later one.
+    (void)handle;
+    if (!m_kestrin || hasKestrinFwOnlyUnsafe() || m_client.openedSession() == m_kestrinSession)
         return;
     GlobalLogger::Instance()->message(QtDebugMsg, "Kestrin device removed");
     removeKestrinImplUnsafe();

@@ -4,6 +4,7 @@
 #include "utils/TimersThread.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace Platform {
@@ -77,6 +78,8 @@ private:
     Devices::SharedDeviceImpl m_solvarine;
     // The handle the full device in m_kestrin was opened under, for telling its close apart.
     void* m_kestrinHandle = nullptr;
+    // The client's session the full device in m_kestrin was set up in (KestrinHidApiClient).
+    uint64_t m_kestrinSession = 0;
     // Written under the mutex; read without it only to skip the bus's own closes early.
     std::atomic<bool> m_kestrinFwOnly{false};
     // A device that opened but could not be set up, kept from being announced at every poll

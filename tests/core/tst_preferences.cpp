@@ -1,6 +1,7 @@
 #include "core/GlobalLogger.h"
 #include "core/Preferences.h"
 #include "support/FullDisk.h"
+#include "support/LogText.h"
 #include "support/TestAppData.h"
 
 #include <QSignalSpy>
@@ -57,6 +58,13 @@ QVariant StoredValue(const QString& key)
 {
     QSettings file(SettingsPath(), QSettings::IniFormat);
     return file.value(key);
+}
+
+// A log file of the test's own: init() removes the data folder with the log in it.
+void FreshLog()
+{
+    QDir().mkpath(TestSupport::AppDataPath(QStringLiteral("Logs")));
+    GlobalLogger::Instance()->initFile(TestSupport::AppDataPath(QStringLiteral("Logs/preferences.log")));
 }
 
 } // namespace
@@ -273,32 +281,81 @@ private slots:
         QCOMPARE(again.readKestrinEqNames(DeviceType::kestrin, KestrinHwType::ps_headset), QStringList{"A"});
     }
 
-    // A link in place of the settings file is replaced by a plain file with the same settings; the
-    // file it pointed to is never written.
-    void linkedSettingsFileIsReplaced()
+    // A link in place of the settings file is the user's own (a dotfile kept in a repository, a
+    // link manager): the settings are read from and written to the file it points to, the link
+    // stays, a run that changes nothing leaves both as they were, and the log names the target.
+    void linkedSettingsFileIsFollowed_data()
     {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("to a file") << false;
+        QTest::newRow("to a file not made yet") << true;
+    }
+    void linkedSettingsFileIsFollowed()
+    {
+        QFETCH(bool, dangling);
+        FreshLog();
         QTemporaryDir outside;
-        const QString target = outside.filePath("settings.ini");
-        {
+        const QString target = outside.filePath("dotfiles-settings.ini");
+        const QByteArray original("[General]\nlicense_accepted=true\n");
+        if (!dangling) {
             QFile file(target);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("[General]\nlicense_accepted=true\n");
+            file.write(original);
         }
         const QString path = TestSupport::AppDataPath("settings.ini");
         QVERIFY(QDir().mkpath(TestSupport::AppDataPath()));
         QVERIFY(QFile::link(target, path));
         {
             Preferences preferences;
-            QVERIFY(preferences.getBool(Preferences::BoolProperty::license_accepted));
-            preferences.setBool(Preferences::BoolProperty::minimize_to_tray, true);
+            QCOMPARE(preferences.getBool(Prop::license_accepted), !dangling);
         }
-        QVERIFY(!QFileInfo(path).isSymLink());
-        QFile file(target);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("[General]\nlicense_accepted=true\n"));
+        QVERIFY(TestSupport::LogText().contains(QStringLiteral("%1 is a link to %2").arg(path, target)));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo::exists(target), !dangling);
+        if (!dangling)
+            QCOMPARE(ReadBytes(target), original);
+
+        {
+            Preferences preferences;
+            preferences.setBool(Prop::minimize_to_tray, true);
+            preferences.setKestrinEqNames(DeviceType::kestrin_2, KestrinHwType::xbox_dongle, {"Mine"});
+        }
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(QFileInfo(path).symLinkTarget(), target);
+        const QVariantMap stored = ReadWithQt(ReadBytes(target));
+        QCOMPARE(stored.value("license_accepted").toBool(), !dangling);
+        QCOMPARE(stored.value("minimize_to_tray").toBool(), true);
+        QCOMPARE(stored.value("kestrin_2/xbox/eq_names").toStringList(), QStringList{"Mine"});
         Preferences again;
-        QVERIFY(again.getBool(Preferences::BoolProperty::license_accepted));
-        QVERIFY(again.getBool(Preferences::BoolProperty::minimize_to_tray));
+        QVERIFY(again.getBool(Prop::minimize_to_tray));
+    }
+
+    // A settings file far larger than any the program writes is refused like one that cannot be
+    // read: defaults in memory, a line in the log, and the file stays as it is, however the
+    // settings change.
+    void oversizedSettingsFileIsRefused()
+    {
+        FreshLog();
+        const QString path = SettingsPath();
+        QVERIFY(QDir().mkpath(TestSupport::AppDataPath()));
+        QByteArray bytes("[General]\nlicense_accepted=true\n");
+        bytes += "padding=" + QByteArray(300 * 1024, 'x') + "\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        {
+            Preferences preferences;
+            QVERIFY(!preferences.getBool(Prop::license_accepted));
+            preferences.setBool(Prop::license_accepted, true);
+            QVERIFY(preferences.getBool(Prop::license_accepted));
+            preferences.setKestrinEqNames(DeviceType::kestrin, KestrinHwType::ps_headset, {"A"});
+            QCOMPARE(preferences.readKestrinEqNames(DeviceType::kestrin, KestrinHwType::ps_headset), QStringList{"A"});
+        }
+        QVERIFY(TestSupport::LogText().contains(
+            QStringLiteral("Settings file refused: %1 holds %2 bytes").arg(path).arg(bytes.size())));
+        QCOMPARE(ReadBytes(path), bytes);
     }
 
     // A FIFO in place of the settings file is never opened: the settings start from their

@@ -140,6 +140,30 @@ private slots:
         QVERIFY2(WriteFileWhole(path, "ours", error, AppDataFolder()), qPrintable(error));
         QCOMPARE(ReadFile(path), QByteArray("ours"));
     }
+
+    // A failed save names what went wrong, as the system tells it: a pseudo file system has no
+    // free space to speak of and refuses for its own reason; a read-only one says so.
+    void pseudoFileSystemGivesItsOwnReason()
+    {
+        QString error;
+        QVERIFY(!WriteFileWhole(QStringLiteral("/proc/velmor-save-test.bin"), "data", error));
+        QVERIFY2(error.startsWith(QStringLiteral("cannot write /proc/velmor-save-test.bin: ")) &&
+                     !error.contains("the disk is full") && !error.endsWith(": "),
+                 qPrintable(error));
+    }
+    void readOnlyFileSystemIsNamed()
+    {
+        const QString folder = TestSupport::AppDataPath(QStringLiteral("read-only"));
+        if (!TestSupport::IsFullDiskRun())
+            VELMOR_RUN_ON_READ_ONLY_DISK(folder, "TestSafeFile", "readOnlyFileSystemIsNamed");
+        for (const QString& name : {QStringLiteral("old.bin"), QStringLiteral("new.bin")}) {
+            QString error;
+            QVERIFY(!WriteFileWhole(folder + QLatin1Char('/') + name, "data", error));
+            QVERIFY2(error.contains("the file system is read-only") && !error.contains("the disk is full"),
+                     qPrintable(error));
+        }
+        QCOMPARE(ReadFile(folder + QStringLiteral("/old.bin")), QByteArray("old\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSafeFile)

@@ -95,6 +95,7 @@ private slots:
     void tryParseCommand_data();
     void tryParseCommand();
     void closedDeviceFailsQuickly();
+    void transportOfAnEarlierOpenNeverReachesTheNext();
     void readPositionSkipsAndCentres();
     void readPositionRejectsShortSample();
     void processAvailablePositionSensorsDrainsAll();
@@ -397,9 +398,11 @@ void TestHidTransport::eqUploadWaitsLongerThenPatienceReturns()
     QCOMPARE(f.device->inputReportRequests() - before, size_t(5 * 40));
     QCOMPARE(gone.count(), 1);
 
-    // Afterwards a receive is patient for 8 reads again: a reply 20 reads late is missed.
+    // Afterwards a receive is patient for 8 reads again: a reply 20 reads late is missed. (The
+    // device is opened again, and a transport talks to the open it was made in only.)
     QVERIFY(f.client->openDevice());
     f.device->setSilent(false);
+    f.transport = std::make_unique<KestrinTransport>(*f.client);
     f.device->setReplyLatency(20);
     const size_t start = f.device->inputReportRequests();
     int value = -1;
@@ -580,6 +583,48 @@ void TestHidTransport::closedDeviceFailsQuickly()
     QQuaternion q;
     QVERIFY(!f.transport->readPosition(q));
     QVERIFY(f.transport->processAvailablePositionSensors());
+}
+
+// The device was closed and opened again (the same headset back, a dongle reopened) while a user
+// of the earlier open still holds its transport: nothing it does reaches the new open, and its
+// failures neither close the new open nor take its replies.
+void TestHidTransport::transportOfAnEarlierOpenNeverReachesTheNext()
+{
+    Fixture f(0x4B29);
+    const uint64_t first = f.client->openedSession();
+    QVERIFY(first != 0);
+    QVERIFY(f.client->closeDevice());
+    QCOMPARE(f.client->openedSession(), uint64_t(0));
+    QVERIFY(f.client->openDevice());
+    const uint64_t second = f.client->openedSession();
+    QVERIFY(second != first && second != 0);
+    KestrinTransport current(*f.client);
+    f.device->clearLog();
+    const size_t readsBefore = f.device->inputReportRequests();
+
+    // More failed waits than the count that closes a silent device.
+    for (size_t i = 0; i <= KestrinTransport::c_emptyResultsBeforeClose; ++i) {
+        int value = -1;
+        QVERIFY(!f.getParam(c_getSidetone, 0x2C, value));
+    }
+    QQuaternion q;
+    f.device->queueInputReport(Bytes(14, 0));
+    QVERIFY(!f.transport->readPosition(q));
+    QVERIFY(f.device->outReports().empty());
+    QCOMPARE(f.device->inputReportRequests(), readsBefore);
+    QCOMPARE(f.device->pendingInputReports(), size_t(1));
+    QVERIFY(!f.client->closeDevice(first));
+    QCOMPARE(f.client->openedSession(), second);
+
+    // The transport of the open in place works as ever.
+    int value = -1;
+    QVERIFY(current.exchange(c_getSidetone.data(), c_getSidetone.size(), false, 10, GetParamReply(0x2C),
+                             [&](const uint8_t* reply, size_t length) {
+                                 value = length >= 10 ? reply[9] : -1;
+                                 return length >= 10;
+                             }));
+    QVERIFY(value >= 0);
+    QVERIFY(f.device->violations().empty());
 }
 
 void TestHidTransport::readPositionSkipsAndCentres()

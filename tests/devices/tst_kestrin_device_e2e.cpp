@@ -2,6 +2,7 @@
 // a setting changed in the model reaches the headset within a few queue ticks, a refused one is
 // put back in the model, and changes made on the headset come back through the polls.
 
+#include "HeadsetPlugging.h"
 #include "KestrinModelRig.h"
 
 #include "device_models/KestrinDeviceModel.h"
@@ -13,7 +14,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace HidEmu;
 using DeviceData::AncMode;
@@ -74,6 +79,9 @@ private slots:
     void ancBandsThatCannotBeComparedAreLeftAlone();
     void headsetChangesComeBackThroughPolls();
     void realWorkerThread();
+    void queuedWritesStayWithTheirSession();
+    void voicePromptLevelLostToAnUnplugComesBack_data();
+    void voicePromptLevelLostToAnUnplugComesBack();
 };
 
 void TestKestrinDeviceE2e::modelLoadsTheHeadset()
@@ -360,6 +368,136 @@ void TestKestrinDeviceE2e::realWorkerThread()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, 10000);
     QCOMPARE(e2e.model->getSidetoneLevel(), uint8_t(7));
     e2e.model->setPollingParam(KestrinDeviceModel::PollingParam::none);
+}
+
+// The headset behind the dongle switches off while a band change is being retried and a setting
+// change waits in the queue: the host gives the dongle up after five waits without a reply and,
+// the headset back at once, opens the dongle again and sets it up before the model has heard of
+// the loss (the GUI thread is busy), while the model's worker goes on with the old queue.
+// Nothing queued for the first open reaches the second: its exchanges are exactly the set-up's
+// reads, and the waiting change goes with the old device; the new device shows what the headset
+// holds.
+void TestKestrinDeviceE2e::queuedWritesStayWithTheirSession()
+{
+    EndToEnd e2e{0x4B29, true, [](Kestrin::State& s) { s.vpLevel = 3; }};
+    QVERIFY(e2e.connect());
+    std::vector<DeviceData::KestrinEqBandParams> bands;
+    QVERIFY(!e2e.model->loadEqBands(8, bands));
+    e2e.timers->advance(0);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(e2e.model->loadEqBands(8, bands));
+
+    // The preset change writes the pending band change first and retries it while the headset
+    // does not answer; the setting change waits behind it.
+    e2e.rig.headset->setHeadsetLinked(false);
+    QVERIFY(e2e.model->setCurrentEqIndex(8));
+    QVERIFY(e2e.model->setEqBandGain(8, 4, -6));
+    QVERIFY(e2e.model->setVpLevel(5));
+    e2e.rig.client->setReadPacing(0, 5); // spreads the set-up below out over a few tens of ms
+
+    // The bus: as soon as the dongle is given up, the headset is back and the dongle is opened
+    // and set up again, on the bus's own thread.
+    std::shared_ptr<Devices::KestrinDeviceImpl> next;
+    std::atomic<bool> reopened{false};
+    std::thread bus([&] {
+        for (int wait = 0; wait < 20000 && e2e.rig.client->hasDevice(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        e2e.rig.headset->setHeadsetLinked(true);
+        e2e.rig.headset->clearLog();
+        reopened = e2e.rig.client->openDevice() != nullptr;
+        next = e2e.rig.build<Devices::KestrinDeviceImpl>();
+    });
+    // The model's worker meanwhile: the retried band change, then the queue's next tick.
+    e2e.timers->advance(0);
+    e2e.timers->advance(c_queueTickMs);
+    bus.join();
+    QVERIFY(reopened);
+    e2e.rig.client->setReadPacing(0, 0);
+
+    const QStringList setUp{
+        "get vp_level",       "get earcup_balance", "get fw_version",         "get amp_gain",
+        "get auto_power_off", "get sidetone",       "get fw_version @dongle", "get max_sidetone_level",
+        "get sidetone_level", "get eq_index",       "get game_chat_mix",      "get noise_reduction",
+        "get new_film"};
+    const QStringList sent = ToStringList(e2e.rig.takeLog());
+    QVERIFY2(sent == setUp, qPrintable(sent.join(", ")));
+    QVERIFY(next && next->isValid());
+    QVERIFY(e2e.rig.headset->violations().empty());
+
+    // The model hears of the change: the old device goes, the new one comes.
+    QVERIFY(e2e.proxy.setDevice(next));
+    e2e.timers->advance(0);
+    QCoreApplication::sendPostedEvents();
+    for (int tick = 0; tick < 20; ++tick) {
+        e2e.timers->advance(c_queueTickMs);
+        e2e.model->onTimeout();
+    }
+    for (const QString& line : ToStringList(e2e.rig.log()))
+        QVERIFY2(!line.startsWith("set "), qPrintable(line));
+    QCOMPARE(int(e2e.rig.state->vpLevel), 3);
+    QCOMPARE(int(e2e.model->getVpLevel()), 3);
+}
+
+void TestKestrinDeviceE2e::voicePromptLevelLostToAnUnplugComesBack_data()
+{
+    QTest::addColumn<int>("levelAtReplug");
+    QTest::addColumn<int>("levelAfter");
+    QTest::newRow("still silenced") << 0 << 11;
+    QTest::newRow("set on the headset since") << 6 << 6;
+}
+
+// After an EQ change a cabled kestrin_2 has its voice prompts silenced for a second while the
+// preset is reloaded, and then gets the user's level back. Unplugged within that second, the
+// headset keeps 0; plugged in again and still at 0, the user's level is written back after the
+// set-up. A level set since (on the headset) is left alone.
+void TestKestrinDeviceE2e::voicePromptLevelLostToAnUnplugComesBack()
+{
+    QFETCH(int, levelAtReplug);
+    QFETCH(int, levelAfter);
+    EndToEnd e2e{0x4B2A, true, [](Kestrin::State& s) { s.vpLevel = 11; }};
+    QVERIFY(e2e.connect());
+    std::vector<DeviceData::KestrinEqBandParams> bands;
+    QVERIFY(!e2e.model->loadEqBands(8, bands));
+    e2e.timers->advance(0);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(e2e.model->loadEqBands(8, bands));
+
+    // The cable comes out as soon as the prompts are silenced.
+    const std::shared_ptr<Headset> first = e2e.rig.headset;
+    std::thread user([first] {
+        for (int wait = 0; wait < 2000; ++wait) {
+            const auto log = Kestrin::DecodedLog(*first);
+            if (std::find(log.begin(), log.end(), "set vp_level 0") != log.end()) {
+                Unplug(first);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    QVERIFY(e2e.model->setEqBandGain(8, 4, -6));
+    e2e.timers->advance(c_queueTickMs);
+    user.join();
+    QCOMPARE(int(e2e.rig.state->vpLevel), 0);
+    QVERIFY(!e2e.rig.client->hasDevice());
+    QVERIFY(e2e.proxy.resetImpl());
+
+    Kestrin::State* state = nullptr;
+    const auto again = PlugKestrin(0x4B2A, &state);
+    state->vpLevel = uint8_t(levelAtReplug);
+    QVERIFY(e2e.rig.client->openDevice());
+    const auto next = e2e.rig.build<Devices::KestrinDeviceImpl>();
+    QVERIFY(next->isValid());
+    again->clearLog();
+    QVERIFY(e2e.proxy.setDevice(next));
+    e2e.timers->advance(0);
+    QCoreApplication::sendPostedEvents();
+    for (int tick = 0; tick < c_fewTicks; ++tick)
+        e2e.timers->advance(c_queueTickMs);
+    QCOMPARE(int(state->vpLevel), levelAfter);
+    QCOMPARE(int(e2e.model->getVpLevel()), levelAfter);
+    const auto log = Kestrin::DecodedLog(*again);
+    QCOMPARE(std::count(log.begin(), log.end(), "set vp_level 11"), levelAfter == 11 ? 1L : 0L);
+    QVERIFY(again->violations().empty());
 }
 
 QTEST_GUILESS_MAIN(TestKestrinDeviceE2e)

@@ -787,26 +787,29 @@ void TestHwBus::pairingOnlyOnAFirmwareOnlyDongle()
 void TestHwBus::lateCloseNoticeOfAnEarlierHandleIsIgnored()
 {
     // The allocator may give a new handle the address of one closed a moment earlier, so the close
-    // notice of the earlier handle, handled late, can carry the held device's handle. Here the
-    // device is closed and opened again before the bus gets to the notice: the notice names the
-    // held handle, but the device is open.
+    // notice of an earlier handle, handled late, can carry the held device's handle. A notice
+    // that arrives while the held device's open is still in place removes nothing.
     auto headset = PlugKestrin(0x4B2E);
     startBus();
     const SharedDeviceImpl device = waitForArrival();
-
-    void* closed = nullptr;
+    void* held = nullptr;
+    QObject scope; // ends the connection with this function
     connect(
-        m_client.get(), &Platform::KestrinHidApiClient::deviceGone, this, [&](void* handle) { closed = handle; },
+        m_client.get(), &Platform::KestrinHidApiClient::deviceGone, &scope, [&](void* handle) { held = handle; },
         Qt::DirectConnection);
-    QVERIFY(m_client->closeDevice());
-    QVERIFY(closed);
-    QVERIFY(m_client->openDevice());
-
-    QCoreApplication::sendPostedEvents(); // delivers the queued notice; no poll holds the mutex
+    emit m_client->deviceGone(reinterpret_cast<void*>(0x1)); // a notice of some other handle's close
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(m_recorder->removals(), 0);
-    QCOMPARE(m_directRemovals.load(), 0);
     uint8_t level = 0;
     QVERIFY(Main(device)->readBatteryLevel(level));
+
+    // Closed and opened again before the bus got to the notice: the held device was set up in the
+    // open that ended, and talks to no later one, so it leaves although the client has a device.
+    QVERIFY(m_client->closeDevice());
+    QVERIFY(held);
+    QVERIFY(m_client->openDevice());
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder->removals(), 1, ArrivalTimeoutMs);
+    QVERIFY(!Main(device)->readBatteryLevel(level));
 }
 
 void TestHwBus::destroyingTheBusClosesTheDevice()
@@ -825,6 +828,7 @@ void TestHwBus::destroyingTheBusEndsASlowSetUpAtItsNextExchange_data()
     QTest::addColumn<int>("pid");
     QTest::addColumn<int>("latency");
     QTest::newRow("dongle, slow replies") << 0x4BA9 << 12;
+    QTest::newRow("dongle, set-up that would succeed") << 0x4B29 << 3;
     QTest::newRow("cabled, slow replies") << 0x4B2E << 40;
 }
 
@@ -844,8 +848,12 @@ void TestHwBus::destroyingTheBusEndsASlowSetUpAtItsNextExchange()
     QElapsedTimer timer;
     timer.start();
     const size_t asked = device->requests().size();
+    const int opens = Bus::instance().openCalls();
     m_bus.reset();
     const qint64 elapsed = timer.elapsed();
+    // The set-up that the end cut short is not taken for a device that failed it: the device is
+    // not opened again to be tried as one for a firmware update.
+    QCOMPARE(Bus::instance().openCalls(), opens);
     qInfo("The bus went %lld ms after its destruction began, %zu requests into the set-up.",
           static_cast<long long>(elapsed), asked);
     // At most the exchange under way when the end began was finished.

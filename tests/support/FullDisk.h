@@ -31,10 +31,10 @@ inline bool FillDisk(const QString& folder)
 
 } // namespace TestSupport
 
-// Runs test function `function` of this program again with the full disk mounted on `folder`, and
-// passes when it passes there; skipped where no private mount can be made (no user namespaces).
-// Used at the top of the test function: `if (!TestSupport::IsFullDiskRun()) { VELMOR_RUN_ON_FULL_DISK(...); }`.
-#define VELMOR_RUN_ON_FULL_DISK(folder, className, function)                                                           \
+// Runs test function `function` of this program again with `mount` (a shell command that mounts
+// a small file system on "$1") done in a private mount namespace, and passes when it passes
+// there; skipped where no private mount can be made (no user namespaces).
+#define VELMOR_RUN_WITH_MOUNT(folder, className, function, mount)                                                      \
     do {                                                                                                               \
         QVERIFY(QDir().mkpath(folder));                                                                                \
         QProcess run;                                                                                                  \
@@ -44,7 +44,7 @@ inline bool FillDisk(const QString& folder)
         run.setProcessChannelMode(QProcess::MergedChannels);                                                           \
         run.start(QStringLiteral("unshare"),                                                                           \
                   {"--user", "--map-root-user", "--mount", "sh", "-c",                                                 \
-                   "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 77; exec \"$2\" \"$3\"", "sh", folder,             \
+                   QStringLiteral(mount) + QStringLiteral(" || exit 77; exec \"$2\" \"$3\""), "sh", folder,            \
                    QCoreApplication::applicationFilePath(), QStringLiteral(function)});                                \
         if (!run.waitForStarted(10000))                                                                                \
             QSKIP("unshare is not available");                                                                         \
@@ -55,3 +55,15 @@ inline bool FillDisk(const QString& folder)
         QVERIFY2(run.exitCode() == 0 && output.contains("PASS   : " className "::" function "("), output.constData()); \
         return;                                                                                                        \
     } while (false)
+
+// Runs test function `function` of this program again with the full disk mounted on `folder`, and
+// passes when it passes there; skipped where no private mount can be made (no user namespaces).
+// Used at the top of the test function: `if (!TestSupport::IsFullDiskRun()) { VELMOR_RUN_ON_FULL_DISK(...); }`.
+#define VELMOR_RUN_ON_FULL_DISK(folder, className, function)                                                           \
+    VELMOR_RUN_WITH_MOUNT(folder, className, function, "mount -t tmpfs -o size=64k tmpfs \"$1\"")
+
+// The same with a read-only file system on `folder` that holds one file, "old.bin".
+#define VELMOR_RUN_ON_READ_ONLY_DISK(folder, className, function)                                                      \
+    VELMOR_RUN_WITH_MOUNT(folder, className, function,                                                                 \
+                          "mount -t tmpfs -o size=64k tmpfs \"$1\" && echo old > \"$1/old.bin\" && "                   \
+                          "mount -o remount,ro \"$1\"")

@@ -609,7 +609,7 @@ void Bus::reset()
         devices.swap(m_devices);
         m_ids.clear();
         m_nextOpenError.clear();
-        m_initCalls = m_exitCalls = m_enumerateCalls = 0;
+        m_initCalls = m_exitCalls = m_enumerateCalls = m_openCalls = 0;
     }
     for (const auto& device : devices)
         device->markUnplugged();
@@ -639,6 +639,12 @@ int Bus::openHandles() const
     return m_openHandles;
 }
 
+int Bus::openCalls() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_openCalls;
+}
+
 int Bus::enumerateCalls() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -664,6 +670,7 @@ std::vector<Bus::Entry> Bus::enumerate(uint16_t vendorId, uint16_t productId)
 std::shared_ptr<Headset> Bus::open(const std::string& path, int* interfaceNumber, std::string* error)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_openCalls;
     if (!m_nextOpenError.empty()) {
         *error = m_nextOpenError;
         m_nextOpenError.clear();

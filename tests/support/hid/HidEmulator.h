@@ -265,6 +265,8 @@ public:
     int exitCalls() const;
     int openHandles() const;
     int enumerateCalls() const;
+    // hid_open_path calls, whether they opened anything or not.
+    int openCalls() const;
 
     // --- called by the fake hid_* functions ---
     struct Entry {
@@ -289,6 +291,7 @@ private:
     int m_exitCalls = 0;
     int m_openHandles = 0;
     int m_enumerateCalls = 0;
+    int m_openCalls = 0;
 };
 
 // Convenience: a new device of this product id, attached to the bus.
