@@ -267,7 +267,7 @@ void TestAppPaths::arrivalChecksFirmwareOnlyWithoutAList()
     for (KestrinHwType hw : Enumer<KestrinHwType>::Values()) {
         const QString name = Enumer<KestrinHwType>::NameOrNull(hw);
         const QString path = QStringLiteral("/kes2/%1.bin").arg(name);
-        server.serve(path, "image " + name.toUtf8());
+        server.serve(path, QByteArray(1, '\0') + "image " + name.toUtf8()); // binary, as firmware is
         manifest.insert(name, server.origin(path));
     }
     server.serve(manifestPath, QJsonDocument(manifest).toJson());

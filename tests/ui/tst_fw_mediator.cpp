@@ -123,7 +123,8 @@ class TestFwMediator : public QObject {
         for (KestrinHwType hw : Enumer<KestrinHwType>::Values()) {
             const QString path = QStringLiteral("/img/%1/%2.bin").arg(version, Enumer<KestrinHwType>::NameOrNull(hw));
             manifest.insert(Enumer<KestrinHwType>::NameOrNull(hw), m_server->origin(path));
-            m_server->serve(path, "image " + path.toUtf8());
+            // Binary, as firmware is (a text body is refused).
+            m_server->serve(path, QByteArray(1, '\0') + "image " + path.toUtf8());
         }
         m_server->serve(manifestPath, QJsonDocument(manifest).toJson());
     }
@@ -653,7 +654,7 @@ private slots:
         QCOMPARE(fw()->getProgress(), 1.0f);
         QCOMPARE(m_bus->calls, QStringList({"stopBus close", "runBus"}));
         QCOMPARE(library.calls().last(), QStringLiteral("close"));
-        QCOMPARE(library.imageSeen(), QByteArray("image /img/2.0.0/xbox_headset.bin"));
+        QCOMPARE(library.imageSeen(), QByteArray(1, '\0') + "image /img/2.0.0/xbox_headset.bin");
         QCOMPARE(m_app->selected, QList<int>{1});
         QCOMPARE(m_app->activities, 0);
 
