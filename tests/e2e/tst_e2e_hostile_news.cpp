@@ -108,8 +108,14 @@ void TestE2eHostileNews::drawerOpensAtOnce()
     QFETCH(int, longest);
     TestNet::ProductHostsServer()->serve(
         FeedPath, QJsonDocument(QJsonObject{{"notifications", news}}).toJson(QJsonDocument::Compact));
-    m_app.getNetworkUpdater()->checkForNotifications();
-    QTRY_COMPARE_WITH_TIMEOUT(listed(), int(news.size()), WaitMs);
+    // Asked again until it is taken: the start-up's own news check may still run (and then a new
+    // one is not started).
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            m_app.getNetworkUpdater()->checkForNotifications();
+            return listed() == int(news.size());
+        },
+        WaitMs));
     QVERIFY(drawn());
 
     QElapsedTimer clock;
@@ -131,6 +137,12 @@ void TestE2eHostileNews::drawerOpensAtOnce()
     const QList<Notification> kept = m_app.getNetworkUpdater()->getNotifications();
     QCOMPARE(kept.size(), news.size());
     QCOMPARE(kept.first().content, news.first().toObject().value("text").toString());
+
+    // With VELMOR_SCREENSHOT_DIR set, a picture of the open drawer, for a person to look at.
+    const QString folder = qEnvironmentVariable("VELMOR_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(window()->grabWindow().save(QDir(folder).filePath(
+            QStringLiteral("hostile-news-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'))));
 
     QTest::keyClick(window(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!drawer->property("visible").toBool(), WaitMs);
