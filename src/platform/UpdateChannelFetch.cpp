@@ -172,7 +172,7 @@ QString DocumentStart(const QByteArray& head, bool textRefused)
 // How many first bytes of a binary body are looked at, after white space and byte-order marks;
 // and how much of those is read past before the body counts as blank.
 constexpr qsizetype DocumentHeadSize = 64;
-constexpr qsizetype DocumentLeadLimit = 64 * 1024;
+constexpr qsizetype DocumentLeadLimit = qsizetype(64) * 1024;
 
 // Why the headers of a body rule it out before it arrives; empty when they do not.
 QString RefusedHeaders(QNetworkReply* reply, const UpdateFetcher::Body& body)
