@@ -437,8 +437,10 @@ void App::setSimulationAllowed(bool allowed)
 void App::checkFirmware(DeviceType type)
 {
     if (IsLikeKestrin(type)) {
+        // A device plugged in while a check of its type runs gets a fresh check once that one
+        // ends: the running one may be stuck on a slow server or on a manifest of before.
         if (!m_networkUpdater->hasKestrinFwUpdate(type))
-            m_networkUpdater->checkForKestrinFw(type);
+            m_networkUpdater->forceCheckForKestrinFw(type);
     } else if (type == DeviceType::solvarine) {
         if (!m_networkUpdater->hasSolvarineFwUpdate())
             m_networkUpdater->checkForSolvarineFw();

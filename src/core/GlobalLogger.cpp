@@ -118,6 +118,26 @@ void DeleteOldLogs(const QDir& folder)
     }
 }
 
+// The log folder is written as every other data file is: never through a link, which would carry
+// the log wherever it points, outside the data folder. A link (or a FIFO, socket or device) where
+// the folder belongs is removed, and a folder is made in its place. Returns the line that says so,
+// in `note` (empty when nothing was replaced). False when the link cannot be removed: the run
+// then has no log file.
+bool ReplaceIfNotAFolder(const QString& path, QString& note)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink() && (!info.exists() || info.isDir() || info.isFile()))
+        return true;
+    const QString what =
+        info.isSymLink() ? QStringLiteral("a link to ") + info.symLinkTarget() : QStringLiteral("not a folder");
+    if (!QFile::remove(path)) {
+        note = QStringLiteral("%1 is %2 and cannot be removed").arg(path, what);
+        return false;
+    }
+    note = QStringLiteral("%1 was %2; it is replaced by a folder").arg(path, what);
+    return true;
+}
+
 QString NewLogName(const QDir& folder)
 {
     const QStringList taken =
@@ -184,10 +204,22 @@ void GlobalLogger::openIfReadyUnsafe() const
 {
     if (m_d->started || !NamesAreSet())
         return;
-    QDir folder(AppDataFilePath(QStringLiteral("Logs")));
+    const QString path = AppDataFilePath(QStringLiteral("Logs"));
+    QString replaced;
+    if (!ReplaceIfNotAFolder(path, replaced)) {
+        // Qt's message handler is never routed into this logger, so this cannot come back here.
+        qWarning("No log file: %s", qUtf8Printable(replaced));
+        m_d->started = true;
+        m_d->pending.clear();
+        m_d->droppedPending = 0;
+        return;
+    }
+    QDir folder(path);
     folder.mkpath(QStringLiteral("."));
     DeleteOldLogs(folder);
     initFileUnsafe(folder.absoluteFilePath(NewLogName(folder)));
+    if (m_d->file && !replaced.isEmpty())
+        m_d->file->write(QByteArray(Prefix(QtWarningMsg)) + TimeOfDay() + ' ' + replaced.toUtf8() + '\n');
 
     if (m_d->file && !m_d->pending.isEmpty()) {
         QByteArray lines;

@@ -1,6 +1,8 @@
 #include "platform/NetworkUpdater.h"
 
 #include "core/GlobalLogger.h"
+#include "platform/NewsImageAccess.h"
+#include "utils/Utils.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,6 +12,8 @@
 #include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+
+#include <algorithm>
 
 namespace Platform {
 
@@ -69,6 +73,27 @@ UpdateChannel::Traits FirmwareTraits(DeviceType type)
     traits.savingLine = QLatin1String("Saving ") + name + QLatin1String(" FW version %1 to disk %2");
     traits.saveSubject = name;
     return traits;
+}
+
+// A version as a manifest may name it: up to 64 printable ASCII characters, no blank at either end.
+// Anything else (a line end, a bidi control, a kilobyte of text) would not survive the version
+// marker of the cache as it is, so the same version would be downloaded again at every check, and
+// it would be shown to the user.
+constexpr qsizetype MaxVersionLength = 64;
+
+bool IsPlainVersion(const QString& version)
+{
+    if (version.isEmpty() || version.size() > MaxVersionLength || version.front() == QLatin1Char(' ') ||
+        version.back() == QLatin1Char(' '))
+        return false;
+    return std::all_of(version.cbegin(), version.cend(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
+
+// The start of a refused version, for the log (which escapes what it cannot show, a NUL too).
+QString VersionForLog(const QString& version)
+{
+    return version.size() > 80 ? version.left(80) + QStringLiteral("...") : version;
 }
 
 // The root object of a manifest; nothing, with the reason in `problem`, when the body is not
@@ -251,12 +276,22 @@ std::optional<QJsonObject> NetworkUpdater::readFwManifest(UpdateChannel& channel
         channel.fail();
         return std::nullopt;
     }
-    channel.version = root->value(c_key_version).toString();
-    if (channel.version.isEmpty()) {
+    const QString version = root->value(c_key_version).toString();
+    if (version.isEmpty()) {
         GlobalLogger::Instance()->message(QtWarningMsg, "%s FW JSON has no version", TypeName(type).constData());
         channel.fail();
         return std::nullopt;
     }
+    if (!IsPlainVersion(version)) {
+        GlobalLogger::Instance()->message(
+            QtWarningMsg,
+            QStringLiteral("%1 FW JSON names a malformed version \"%2\" (%3 characters); it is not fetched")
+                .arg(QString::fromUtf8(TypeName(type)), VersionForLog(version))
+                .arg(version.size()));
+        channel.fail();
+        return std::nullopt;
+    }
+    channel.version = version;
     return root;
 }
 
@@ -288,6 +323,15 @@ void NetworkUpdater::onAppManifest(const QByteArray& body)
     if (version.isEmpty() || link.isEmpty()) {
         GlobalLogger::Instance()->message(QtWarningMsg, "App update JSON has no %s",
                                           version.isEmpty() ? "version" : "installer link");
+        m_app.fail();
+        return;
+    }
+    if (!IsPlainVersion(version)) {
+        GlobalLogger::Instance()->message(
+            QtWarningMsg, QStringLiteral("App update JSON names a malformed version \"%1\" (%2 characters); it is not "
+                                         "offered")
+                              .arg(VersionForLog(version))
+                              .arg(version.size()));
         m_app.fail();
         return;
     }
@@ -345,6 +389,8 @@ void NetworkUpdater::checkForNotifications()
                      UpdateFetcher::Steps{[] { return true; }, nullptr, nullptr,
                                           [this](QNetworkReply*, const QByteArray& body) {
                                               m_notifications = Notification::FromJson(body, false);
+                                              // Pictures that failed are tried again with the new feed.
+                                              NewsImageAccess::ForgetFailures();
                                               emit sigNotificationsUpdated();
                                           }});
 }
@@ -395,6 +441,7 @@ void NetworkUpdater::onKestrinManifest(DeviceType type, const QByteArray& body)
         image.what = "firmware image";
         image.label = QString::fromUtf8(TypeName(type)) + QLatin1String(" FW image ") + hwName;
         image.limit = m_limits.image;
+        image.textRefused = true;
         images.push_back(image);
     }
     channel.fetchFiles(images);
@@ -480,7 +527,8 @@ void NetworkUpdater::onKestrinRollbackList(DeviceType type, const QByteArray& bo
         const QUrl link(entry.value(c_key_link).toString(), QUrl::TolerantMode);
         if (!link.isValid())
             continue;
-        names.append(entry.value(c_key_version).toString());
+        // Shown in the rollback menu as it reads.
+        names.append(Utils::WithoutInvisibleControls(entry.value(c_key_version).toString()));
         links.push_back(link);
     }
     rec.rollbackNames = names;
@@ -523,6 +571,7 @@ void NetworkUpdater::onSolvarineManifest(const QByteArray& body)
     image.what = "firmware image";
     image.label = QString::fromUtf8(TypeName(DeviceType::solvarine)) + QLatin1String(" FW image");
     image.limit = m_limits.serialImage;
+    image.textRefused = true;
     m_solvarine.fetchFiles({image});
 }
 

@@ -98,6 +98,8 @@ public:
     void setTransferTimeout(int milliseconds);
     // The average rate every body must keep up once `graceMs` have passed; 0 waits for ever.
     void setMinimumRate(int graceMs, qint64 bytesPerSecond) { m_fetcher.setMinimumRate(graceMs, bytesPerSecond); }
+    // The longest any request may take, however it keeps up; 0 waits for ever.
+    void setTimeCap(qint64 milliseconds) { m_fetcher.setTimeCap(milliseconds); }
     void setSizeLimits(const SizeLimits& limits) { m_limits = limits; }
 
     // Requests. Each does nothing when its item already has a check or download running.

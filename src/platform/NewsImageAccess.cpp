@@ -7,9 +7,26 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace Platform {
+
+namespace {
+
+// Counts the news feeds taken; a failure recorded under an earlier count is forgotten.
+std::atomic<quint64> s_feedGeneration{0};
+
+// Enough of a body to tell its format.
+constexpr qsizetype FormatHeadSize = 14;
+
+QString NotRaster()
+{
+    return QStringLiteral("it is not a PNG, JPEG, GIF, BMP or WebP picture; no other kind is shown (a drawing "
+                          "may name local files)");
+}
+
+} // namespace
 
 // A reply handed to the engine: it waits for the shared download of its link and then serves its
 // body, or its failure.
@@ -85,6 +102,26 @@ NewsImageAccess::~NewsImageAccess()
     m_fetcher.abortAll();
 }
 
+void NewsImageAccess::ForgetFailures()
+{
+    ++s_feedGeneration;
+}
+
+const char* NewsImageAccess::RasterFormat(const QByteArray& head)
+{
+    if (head.startsWith("\x89PNG\r\n\x1A\n"))
+        return "PNG";
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return "JPEG";
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return "GIF";
+    if (head.startsWith("BM") && head.size() >= 14)
+        return "BMP";
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return "WebP";
+    return nullptr;
+}
+
 void NewsImageAccess::setFetchSslConfiguration(const QSslConfiguration& configuration)
 {
     m_fetcher.setSslConfiguration(configuration);
@@ -110,6 +147,19 @@ QNetworkReply* NewsImageAccess::createRequest(Operation op, const QNetworkReques
         });
         return reply;
     }
+    const auto failed = m_failed.constFind(url);
+    if (failed != m_failed.cend()) {
+        if (failed.value() == s_feedGeneration) {
+            // Asked again by every card that shows it, a broken link would be fetched again and
+            // again; it waits for the next feed.
+            QTimer::singleShot(0, reply, [reply] {
+                reply->fail(QNetworkReply::ContentAccessDenied,
+                            QStringLiteral("the picture could not be fetched earlier; the log says why"));
+            });
+            return reply;
+        }
+        m_failed.erase(failed);
+    }
     std::shared_ptr<Download>& download = m_downloads[url];
     if (!download) {
         download = std::make_shared<Download>();
@@ -133,8 +183,10 @@ void NewsImageAccess::start(const QUrl& url, const std::shared_ptr<Download>& do
         const std::shared_ptr<Download> d = weak.lock();
         if (!d)
             return;
-        if (m_downloads.value(url) == d)
-            m_downloads.remove(url); // a later request tries again
+        if (m_downloads.value(url) == d) {
+            m_downloads.remove(url);
+            m_failed.insert(url, s_feedGeneration); // not asked again until the next feed
+        }
         for (const QPointer<BufferedReply>& waiting : std::as_const(d->waiting)) {
             if (waiting)
                 waiting->fail(QNetworkReply::ContentAccessDenied,
@@ -142,31 +194,44 @@ void NewsImageAccess::start(const QUrl& url, const std::shared_ptr<Download>& do
         }
         d->waiting.clear();
     };
-    m_fetcher.handle(reply,
-                     UpdateFetcher::Body{"news image", m_limit,
-                                         [weak](QNetworkReply*, const QByteArray& piece, QString& problem) {
-                                             const std::shared_ptr<Download> d = weak.lock();
-                                             if (!d) {
-                                                 problem = QStringLiteral("no one waits for it any more");
-                                                 return false;
-                                             }
-                                             d->body += piece;
-                                             return true;
-                                         },
-                                         true},
-                     UpdateFetcher::Steps{[] { return true; }, failed, failed,
-                                          [this, url, weak](QNetworkReply*, const QByteArray&) {
-                                              const std::shared_ptr<Download> d = weak.lock();
-                                              if (!d)
-                                                  return;
-                                              d->done = true;
-                                              for (const QPointer<BufferedReply>& waiting : std::as_const(d->waiting)) {
-                                                  if (waiting)
-                                                      waiting->deliver(d->body);
-                                              }
-                                              d->waiting.clear();
-                                              keep(url, d);
-                                          }});
+    m_fetcher.handle(
+        reply,
+        UpdateFetcher::Body{"news image", m_limit,
+                            [weak](QNetworkReply*, const QByteArray& piece, QString& problem) {
+                                const std::shared_ptr<Download> d = weak.lock();
+                                if (!d) {
+                                    problem = QStringLiteral("no one waits for it any more");
+                                    return false;
+                                }
+                                const bool judged = d->body.size() >= FormatHeadSize;
+                                d->body += piece;
+                                if (!judged && d->body.size() >= FormatHeadSize && !RasterFormat(d->body)) {
+                                    problem = NotRaster();
+                                    return false;
+                                }
+                                return true;
+                            }},
+        UpdateFetcher::Steps{[] { return true; }, failed, failed,
+                             [this, url, weak, failed](QNetworkReply* r, const QByteArray&) {
+                                 const std::shared_ptr<Download> d = weak.lock();
+                                 if (!d)
+                                     return;
+                                 // A body too short to have been judged on its way.
+                                 if (!RasterFormat(d->body)) {
+                                     GlobalLogger::Instance()->message(
+                                         QtWarningMsg, "Request for the news image at %s failed: %s",
+                                         qUtf8Printable(UpdateFetcher::ForLog(r->url())), qUtf8Printable(NotRaster()));
+                                     failed();
+                                     return;
+                                 }
+                                 d->done = true;
+                                 for (const QPointer<BufferedReply>& waiting : std::as_const(d->waiting)) {
+                                     if (waiting)
+                                         waiting->deliver(d->body);
+                                 }
+                                 d->waiting.clear();
+                                 keep(url, d);
+                             }});
 }
 
 void NewsImageAccess::keep(const QUrl& url, const std::shared_ptr<Download>& download)

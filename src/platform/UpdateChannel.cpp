@@ -156,7 +156,8 @@ void UpdateChannel::fetchFiles(const std::vector<File>& files)
             UpdateFetcher::Body{file.what, file.limit,
                                 [this, file](QNetworkReply* r, const QByteArray& piece, QString& problem) {
                                     return write(file, r, piece, problem);
-                                }},
+                                },
+                                file.textRefused},
             UpdateFetcher::Steps{currentTest(generation), [this] { fail(); }, [this] { fail(); },
                                  [this, file](QNetworkReply* r, const QByteArray&) { onFileArrived(file, r); }});
     }

@@ -79,6 +79,8 @@ public:
         QString label;         // this file, for the log
         qint64 limit = 0;
         bool followRedirects = false;
+        // Refused when it starts like text (see UpdateFetcher::Body).
+        bool textRefused = false;
         // The name of the file in the folder, asked for with its first data; by default `key`.
         std::function<QString(QNetworkReply*)> fileName;
     };

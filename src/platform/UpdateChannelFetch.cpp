@@ -54,7 +54,14 @@ QString InconsistentLength(QNetworkReply* reply)
             number = number && c >= '0' && c <= '9';
         if (!number)
             return QStringLiteral("the server sent an invalid Content-Length header \"%1\"")
-                .arg(QString::fromLatin1(value));
+                .arg(QString::fromLatin1(value.left(40)));
+        // Digits past what a length can be (Qt then knows no length at all).
+        bool fits = false;
+        value.toLongLong(&fits);
+        if (!fits)
+            return QStringLiteral("the server sent an invalid Content-Length header \"%1\": no length can be that "
+                                  "large")
+                .arg(QString::fromLatin1(value.left(40)));
         if (first.isEmpty())
             first = value;
         else if (value != first)
@@ -72,12 +79,6 @@ QByteArray MediaType(QNetworkReply* reply)
     return (parameters < 0 ? type : type.first(parameters)).trimmed();
 }
 
-// A picture drawn in SVG is an XML document that is meant as one.
-bool IsAllowedDrawing(QNetworkReply* reply, const UpdateFetcher::Body& body)
-{
-    return body.drawingAllowed && MediaType(reply) == "image/svg+xml";
-}
-
 // A binary file (a firmware image, an installer, a picture) that the server answered with a
 // document instead, an error page most often: by its Content-Type...
 QString DocumentType(QNetworkReply* reply)
@@ -89,27 +90,89 @@ QString DocumentType(QNetworkReply* reply)
     return QString();
 }
 
-// ...or by its first bytes.
-QString DocumentStart(const QByteArray& head)
+bool IsBlank(char c)
 {
-    QByteArray start = head;
-    if (start.startsWith("\xEF\xBB\xBF"))
-        start.remove(0, 3);
-    start = start.trimmed().toLower();
-    static const char* const markup[] = {"<!doctype", "<html", "<?xml", "<head", "<body", "<!--"};
-    for (const char* tag : markup) {
-        if (start.startsWith(tag))
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+// What a body starts with once leading white space and byte-order marks are passed: a document
+// does not become a binary file by a few blank lines or a BOM before it. A UTF-16 body (by its
+// BOM) is judged as the same text in UTF-8.
+QByteArray SignificantStart(const QByteArray& head)
+{
+    qsizetype at = 0;
+    while (at < head.size()) {
+        if (IsBlank(head[at])) {
+            ++at;
+        } else if (head.mid(at, 3) == "\xEF\xBB\xBF") {
+            at += 3;
+        } else if (head.mid(at, 2) == "\xFF\xFE" || head.mid(at, 2) == "\xFE\xFF") {
+            const bool little = head[at] == '\xFF';
+            const QByteArray rest = head.mid(at + 2, (head.size() - at - 2) & ~qsizetype(1));
+            QString text;
+            for (qsizetype i = 0; i + 1 < rest.size(); i += 2) {
+                const auto low = uchar(rest[little ? i : i + 1]);
+                const auto high = uchar(rest[little ? i + 1 : i]);
+                text += QChar(char16_t(low | (high << 8)));
+            }
+            return SignificantStart(text.toUtf8());
+        } else {
+            break;
+        }
+    }
+    return head.mid(at);
+}
+
+// True when `start` reads as text: printable ASCII, white space and whole UTF-8 sequences (one
+// cut at the end of `start` counts as whole). A firmware image starts with binary headers.
+bool LooksLikeText(const QByteArray& start)
+{
+    qsizetype i = 0;
+    while (i < start.size()) {
+        const auto c = uchar(start[i]);
+        if (c < 0x80) {
+            if ((c < 0x20 && !IsBlank(char(c))) || c == 0x7F)
+                return false;
+            ++i;
+            continue;
+        }
+        const int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (more < 0 || (c == 0xC0 || c == 0xC1))
+            return false;
+        for (int k = 1; k <= more && i + k < start.size(); ++k) {
+            if ((uchar(start[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += 1 + more;
+    }
+    return true;
+}
+
+// ...or by its first bytes (after white space and byte-order marks): markup (HTML, XML, an
+// HTML fragment), JSON, only blanks, or, where `textRefused`, any text.
+QString DocumentStart(const QByteArray& head, bool textRefused)
+{
+    const QByteArray start = SignificantStart(head).toLower();
+    if (start.isEmpty())
+        return head.isEmpty() ? QString() : QStringLiteral("the server sent only blank text, not a binary file");
+    if (start.startsWith('<') && start.size() > 1) {
+        const char next = start[1];
+        if ((next >= 'a' && next <= 'z') || next == '!' || next == '?' || next == '/')
             return QStringLiteral("the server sent an HTML or XML document, not a binary file");
     }
     const QByteArray inner = start.mid(1).trimmed();
     if ((start.startsWith('{') && (inner.startsWith('"') || inner.startsWith('}'))) ||
         (start.startsWith('[') && (inner.startsWith('{') || inner.startsWith('"') || inner.startsWith(']'))))
         return QStringLiteral("the server sent a JSON document, not a binary file");
+    if (textRefused && LooksLikeText(start))
+        return QStringLiteral("the server sent text, not a binary file");
     return QString();
 }
 
-// How many first bytes of a binary body are looked at.
+// How many first bytes of a binary body are looked at, after white space and byte-order marks;
+// and how much of those is read past before the body counts as blank.
 constexpr qsizetype DocumentHeadSize = 64;
+constexpr qsizetype DocumentLeadLimit = qsizetype(64) * 1024;
 
 // Why the headers of a body rule it out before it arrives; empty when they do not.
 QString RefusedHeaders(QNetworkReply* reply, const UpdateFetcher::Body& body)
@@ -118,7 +181,7 @@ QString RefusedHeaders(QNetworkReply* reply, const UpdateFetcher::Body& body)
     if (!inconsistent.isEmpty())
         return inconsistent;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (body.write && status.isValid() && status.toInt() == 200 && !IsAllowedDrawing(reply, body)) {
+    if (body.write && status.isValid() && status.toInt() == 200) {
         QString document = DocumentType(reply);
         if (!document.isEmpty())
             return document;
@@ -254,11 +317,13 @@ void UpdateFetcher::handle(QNetworkReply* reply, Body body, Steps steps)
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid() && status.toInt() != 200)
             return true;
-        if (body.write && !state->headJudged && !IsAllowedDrawing(reply, body)) {
-            state->head += piece.left(DocumentHeadSize - state->head.size());
-            if (state->head.size() >= DocumentHeadSize || last) {
+        if (body.write && !state->headJudged) {
+            state->head += piece.left(DocumentLeadLimit - state->head.size());
+            if (SignificantStart(state->head).size() >= DocumentHeadSize || state->head.size() >= DocumentLeadLimit ||
+                last) {
                 state->headJudged = true;
-                const QString document = DocumentStart(state->head);
+                const QString document = DocumentStart(state->head, body.textRefused);
+                state->head = QByteArray();
                 if (!document.isEmpty()) {
                     refuse(document);
                     return false;
@@ -290,25 +355,43 @@ void UpdateFetcher::handle(QNetworkReply* reply, Body body, Steps steps)
         if (!headers.isEmpty())
             refuse(headers);
     });
+    // Binary bodies are written as they come; held back, they would pile up in memory while the
+    // network outruns the disk.
+    if (body.write)
+        reply->setReadBufferSize(BinaryReadBufferSize);
     QObject::connect(reply, &QNetworkReply::readyRead, m_owner, [take] { take(false); });
     // The idle timer restarts with every byte, so a body that drips would never end by it: once
     // the grace time is over, the body must also keep up a minimum average rate.
-    if (m_graceMs > 0 && m_minBytesPerSecond > 0) {
+    const bool rateLimited = m_graceMs > 0 && m_minBytesPerSecond > 0;
+    if (rateLimited || m_timeCapMs > 0) {
         auto* clock = new QTimer(reply); // goes with the reply
-        clock->setInterval(qBound(20, m_graceMs / 10, 1000));
+        clock->setInterval(rateLimited ? qBound(20, m_graceMs / 10, 1000)
+                                       : int(qBound(qint64(20), m_timeCapMs / 10, qint64(1000))));
         QElapsedTimer started;
         started.start();
         QObject::connect(clock, &QTimer::timeout, reply,
-                         [reply, state, refuse, started, grace = m_graceMs, rate = m_minBytesPerSecond] {
-                             const qint64 elapsed = started.elapsed();
-                             if (reply->isFinished() || elapsed < grace || state->received * 1000 >= rate * elapsed)
+                         [reply, state, refuse, started, grace = rateLimited ? m_graceMs : 0,
+                          rate = rateLimited ? m_minBytesPerSecond : 0, cap = m_timeCapMs] {
+                             if (reply->isFinished())
                                  return;
-                             refuse(QStringLiteral("too slow: %1 bytes in %2 s, less than the %3 bytes/s required "
-                                                   "after the first %4 s (the minimum rate limit)")
-                                        .arg(state->received)
-                                        .arg(double(elapsed) / 1000.0, 0, 'f', 1)
-                                        .arg(rate)
-                                        .arg(grace / 1000.0));
+                             const qint64 elapsed = started.elapsed();
+                             if (cap > 0 && elapsed >= cap) {
+                                 refuse(
+                                     QStringLiteral("not finished after %1 s: %2 bytes arrived (the total time limit)")
+                                         .arg(double(cap) / 1000.0)
+                                         .arg(state->received));
+                                 return;
+                             }
+                             if (rate <= 0 || elapsed < grace)
+                                 return;
+                             if (state->received * 1000 < rate * elapsed) {
+                                 refuse(QStringLiteral("too slow: %1 bytes in %2 s, less than the %3 bytes/s required "
+                                                       "after the first %4 s (the minimum rate limit)")
+                                            .arg(state->received)
+                                            .arg(double(elapsed) / 1000.0, 0, 'f', 1)
+                                            .arg(rate)
+                                            .arg(grace / 1000.0));
+                             }
                          });
         clock->start();
     }

@@ -22,7 +22,8 @@ namespace Platform {
 // announced its length (or ended its chunked encoding) and every byte came. Invalid or conflicting
 // lengths are refused, and so is a binary body that is a document (an HTML or JSON page by its
 // Content-Type or first bytes). Every request ends: after some time without data (the idle
-// limit), and once its grace time is over, when its average rate falls below a minimum.
+// limit), once its grace time is over when its average rate falls below a minimum, and after a
+// total time cap.
 //
 // The reply handlers run with the owner as their context object, so none runs after the owner is
 // gone. GUI thread only.
@@ -37,9 +38,8 @@ public:
         // Binary bodies are handed to `write` piece by piece as they arrive (false: the download
         // is given up, `problem` says why); the others are kept in memory for the body handler.
         std::function<bool(QNetworkReply*, const QByteArray&, QString& problem)> write;
-        // A picture, which may be a drawing: an XML body announced as "image/svg+xml" is then
-        // taken rather than refused as a document.
-        bool drawingAllowed = false;
+        // A binary body that starts like any text is refused too (firmware images).
+        bool textRefused = false;
     };
 
     // How a reply ends. Each step runs only while `isCurrent` holds, so that late replies of a
@@ -58,10 +58,20 @@ public:
     // The deadlines of every request: no data for the manager's transfer timeout (the idle
     // limit), or less than `minBytesPerSecond` on average once `graceMs` have passed. 0 turns the
     // rate limit off.
+    // Whatever it keeps up, every request also ends after a total time cap: a server that trickles
+    // just above the minimum rate would hold a large download for many hours. (A body that keeps
+    // the minimum average rate always ends within the grace time plus the time its length takes
+    // at that rate.)
     static constexpr int DefaultIdleTimeoutMs = 30000;
     static constexpr int DefaultGraceMs = 30000;
     static constexpr qint64 DefaultMinBytesPerSecond = 1024;
+    static constexpr qint64 DefaultTimeCapMs = qint64(60) * 60 * 1000;
     void setMinimumRate(int graceMs, qint64 minBytesPerSecond);
+    // 0 turns the cap off.
+    void setTimeCap(qint64 milliseconds) { m_timeCapMs = milliseconds; }
+    // The most a binary body may hold in memory before it is written: the network reads no more
+    // meanwhile, so a fast server cannot fill the memory faster than the disk takes it.
+    static constexpr qint64 BinaryReadBufferSize = qint64(1024) * 1024;
     UpdateFetcher(const UpdateFetcher&) = delete;
     UpdateFetcher& operator=(const UpdateFetcher&) = delete;
 
@@ -94,6 +104,7 @@ private:
     QNetworkReply* m_handledReply = nullptr;
     int m_graceMs = DefaultGraceMs;
     qint64 m_minBytesPerSecond = DefaultMinBytesPerSecond;
+    qint64 m_timeCapMs = DefaultTimeCapMs;
 };
 
 } // namespace Platform

@@ -288,8 +288,16 @@ void UIKesFwMediator::forceAllowUpdate()
 
 QStringList UIKesFwMediator::getRollbackFwVersions()
 {
+    if (currentCategory() != int(Devices::DeviceCategory::Hardware))
+        return {};
+    // Where nothing can be installed, older versions are no choice either: the menu says so, as
+    // the page does, and its one entry chooses nothing.
+    if (!m_services.fwInstallSupported) {
+        m_latestIndex = -1;
+        return {tr("Firmware cannot be installed on this system")};
+    }
     Platform::NetworkUpdater* nu = updater();
-    if (currentCategory() != int(Devices::DeviceCategory::Hardware) || !nu)
+    if (!nu)
         return {};
     const QStringList names = nu->getAvailableKestrinFwNames(m_deviceType);
     if (names.isEmpty())
@@ -307,6 +315,8 @@ QStringList UIKesFwMediator::getRollbackFwVersions()
 
 void UIKesFwMediator::setRollbackFwIndex(int index)
 {
+    if (!m_services.fwInstallSupported)
+        return;
     if (Platform::NetworkUpdater* nu = updater())
         nu->setKestrinRollbackIndex(m_deviceType, index == m_latestIndex ? -1 : index);
     m_rollback = index != m_latestIndex && index != -1;

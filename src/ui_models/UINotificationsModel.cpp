@@ -1,5 +1,7 @@
 #include "ui_models/UINotificationsModel.h"
 
+#include "utils/Utils.h"
+
 #include <QTimer>
 #include <QtQml/qqml.h>
 
@@ -111,7 +113,12 @@ QVariant UINotificationsModel::data(const QModelIndex& index, int role) const
     const Notification& record = recordAt(row);
     switch (role) {
     case typeRole: return QVariant::fromValue(uint(m_types[row]));
-    case dataRole: return record.content;
+    case dataRole:
+        // A text is shown as it reads, without the controls a server may hide in it; the record
+        // keeps it as it came. (A picture's address is only fetched, never shown.)
+        if (m_types[row] == Type::Image)
+            return record.content;
+        return Utils::WithoutInvisibleControls(record.content);
     case linkRole: return record.link;
     case dateRole:
         if (row >= m_updatesCount && record.createdAt.isValid())

@@ -30,6 +30,38 @@ bool IsAsciiOnly(const QString& text)
     return text.toUtf8().size() == text.size();
 }
 
+QString WithoutInvisibleControls(const QString& text)
+{
+    auto invisible = [](char32_t code) {
+        if (code == U'\t' || code == U'\n' || code == 0x200C || code == 0x200D)
+            return false;
+        return code < 0x20 || (code >= 0x7F && code <= 0x9F) || QChar::category(code) == QChar::Other_Format;
+    };
+    QString shown;
+    bool changed = false;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        // Format characters outside the basic plane (the tag characters) come as surrogate pairs.
+        char32_t code = text[i].unicode();
+        qsizetype length = 1;
+        if (text[i].isHighSurrogate() && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            length = 2;
+        }
+        if (invisible(code)) {
+            if (!changed) {
+                shown = text.left(i);
+                shown.reserve(size);
+                changed = true;
+            }
+        } else if (changed) {
+            shown.append(text.constData() + i, length);
+        }
+        i += length;
+    }
+    return changed ? shown : text;
+}
+
 QString WithFileSuffix(const QString& path, const QString& suffix)
 {
     // A folder (no file name after the last separator) stays as it is: writing to it fails as it

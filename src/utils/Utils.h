@@ -23,6 +23,13 @@ const char* GetStrSuccessFail(bool success);
 // True when the UTF-8 form has as many bytes as the string has UTF-16 code units.
 bool IsAsciiOnly(const QString& text);
 
+// `text` without the characters that are invisible or change how the text around them is ordered
+// or shown: the C0 and C1 controls (tab and line feed stay), DEL, and the format characters (bidi
+// embeddings, overrides, isolates and marks, zero-width spaces, the byte order mark), except the
+// zero-width joiner and non-joiner, which only shape the letters or emoji beside them. For text
+// from a server shown to the user: "1.0.9" + U+202E + "gnp.exe" would read as ending in ".png".
+QString WithoutInvisibleControls(const QString& text);
+
 // The three-line banner at the top of every log file.
 QString GetApplicationInfo();
 

@@ -94,6 +94,7 @@ private slots:
 
     void updatesTimerChecksEachConnectedHardwareDevice();
     void arrivalChecksFirmwareOnlyWithoutAList();
+    void arrivalDuringACheckChecksAgainAfterIt();
     void newsFollowTheCurrentDevice();
 
 private:
@@ -267,7 +268,7 @@ void TestAppPaths::arrivalChecksFirmwareOnlyWithoutAList()
     for (KestrinHwType hw : Enumer<KestrinHwType>::Values()) {
         const QString name = Enumer<KestrinHwType>::NameOrNull(hw);
         const QString path = QStringLiteral("/kes2/%1.bin").arg(name);
-        server.serve(path, "image " + name.toUtf8());
+        server.serve(path, QByteArray(1, '\0') + "image " + name.toUtf8()); // binary, as firmware is
         manifest.insert(name, server.origin(path));
     }
     server.serve(manifestPath, QJsonDocument(manifest).toJson());
@@ -303,6 +304,39 @@ void TestAppPaths::arrivalChecksFirmwareOnlyWithoutAList()
     for (const QList<QVariant>& check : fwChecks)
         QCOMPARE(check.at(0).value<DeviceType>(), DeviceType::kestrin_2_anc);
     QVERIFY(!fwChecks.isEmpty());
+}
+
+// A headset plugged in while a check of its type runs (stuck on a slow server, or on the
+// manifest of before) gets a fresh check as soon as the running one ends.
+void TestAppPaths::arrivalDuringACheckChecksAgainAfterIt()
+{
+    startApp();
+    waitForNoRequest();
+    TestHttpServer server(true);
+    QVERIFY(server.listen());
+    NetworkUpdater* updater = m_app->getNetworkUpdater();
+    updater->setSslConfiguration(TestHttpServer::clientSslConfiguration());
+    const QString manifestPath = QStringLiteral("/kes2/manifest.json");
+    QJsonObject manifest{{QStringLiteral("version"), QStringLiteral("2.0.2")}};
+    for (KestrinHwType hw : Enumer<KestrinHwType>::Values()) {
+        const QString name = Enumer<KestrinHwType>::NameOrNull(hw);
+        const QString path = QStringLiteral("/kes2/%1.bin").arg(name);
+        server.serve(path, QByteArray(1, '\0') + "image " + name.toUtf8()); // binary, as firmware is
+        manifest.insert(name, server.origin(path));
+    }
+    server.serve(manifestPath, QJsonDocument(manifest).toJson(), TestHttpServer::Fault::Held);
+    updater->overrideKestrinFwUrl(DeviceType::kestrin_2, QUrl(server.origin(manifestPath)));
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldCount(), 1, WaitMs);
+    QCOMPARE(updater->getKestrinFwStatus(DeviceType::kestrin_2), NetworkUpdater::Status::InProgress);
+
+    auto headset = PlugKestrin(0x4B2A);
+    waitForHeadset(0x4B2A);
+    QCOMPARE(server.requestCount(manifestPath), 1);
+    server.setFault(manifestPath, TestHttpServer::Fault::None);
+    server.release();
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(manifestPath), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(updater->getKestrinFwStatus(DeviceType::kestrin_2), NetworkUpdater::Status::Ready,
+                              WaitMs);
 }
 
 void TestAppPaths::newsFollowTheCurrentDevice()

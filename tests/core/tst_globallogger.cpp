@@ -2,6 +2,7 @@
 #include "support/TestAppData.h"
 #include "utils/Utils.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -180,6 +181,32 @@ private slots:
         QCOMPARE(lines[0].mid(17), QStringLiteral("Offered version ") + written + QLatin1Char('.'));
         QVERIFY(lines[0].startsWith("WARN:   "));
         QVERIFY(lines[1].endsWith(" next"));
+    }
+
+    // The log folder is a data folder like the others: a link in its place is never followed
+    // (the log would land wherever it points); a folder takes its place and the log says so.
+    void linkedLogFolderIsReplaced()
+    {
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        QDir(LogFolder()).removeRecursively();
+        QVERIFY(QFile::link(elsewhere.path(), LogFolder()));
+        {
+            GlobalLogger logger;
+            logger.message(QtDebugMsg, "after the link");
+        }
+        const QFileInfo folder(LogFolder());
+        QVERIFY(!folder.isSymLink());
+        QVERIFY(folder.isDir());
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+        QCOMPARE(LogNames(), QStringList{Today + "-1.log"});
+        const QStringList lines = MessageLines(LogFolder() + "/" + Today + "-1.log");
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(
+            lines[0].startsWith("WARN:   ") &&
+                lines[0].endsWith(LogFolder() + " was a link to " + elsewhere.path() + "; it is replaced by a folder"),
+            qPrintable(lines[0]));
+        QVERIFY(lines[1].endsWith(" after the link"));
     }
 
     void runsOfOneDayAreNumbered()

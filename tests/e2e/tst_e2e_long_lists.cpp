@@ -12,6 +12,7 @@
 #include "app/App.h"
 #include "platform/NetworkUpdater.h"
 #include "support/MainWindowRun.h"
+#include "ui_mediators/UIKesFwMediator.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -60,7 +61,7 @@ void ServeFirmware(TestHttpServer* server, const QString& manifestPath, const QS
     QJsonObject firmware{{"version", version}};
     for (const char* hw : {"ps_headset", "ps_dongle", "xbox_headset", "xbox_dongle"}) {
         const QString path = QStringLiteral("/fw/%1/%2.bin").arg(version, QLatin1String(hw));
-        server->serve(path, QByteArray("image ") + version.toLatin1() + ' ' + hw);
+        server->serve(path, QByteArray(1, '\0') + "image " + version.toLatin1() + ' ' + hw);
         firmware.insert(QLatin1String(hw), server->origin(path));
     }
     server->serve(manifestPath, QJsonDocument(firmware).toJson());
@@ -164,6 +165,13 @@ void TestE2eLongLists::initTestCase()
     // The news and the offered firmware have come.
     QTRY_VERIFY_WITH_TIMEOUT(listedTexts().contains(NewsText(NewsCount)), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(fwMediator()->property("hasFwUpdate").toBool(), WaitMs);
+    // The rollback menu lists versions only where firmware can be installed; this system cannot,
+    // so the mediator is told it is one that can (only the menu and the offer are used here).
+    auto* mediator = qobject_cast<UIMediators::UIKesFwMediator*>(fwMediator());
+    QVERIFY(mediator);
+    UIMediators::UIKesFwMediator::PlatformServices services = UIMediators::UIKesFwMediator::PlatformServices::Default();
+    services.fwInstallSupported = true;
+    mediator->setPlatformServices(services);
 }
 
 void TestE2eLongLists::cleanup()

@@ -155,7 +155,7 @@ void TestE2eWindowControls::initTestCase()
     QJsonObject firmware{{"version", "99.1.0"}};
     for (const char* hw : {"ps_headset", "ps_dongle", "xbox_headset", "xbox_dongle"}) {
         const QString path = QStringLiteral("/fw/%1.bin").arg(QLatin1String(hw));
-        server->serve(path, QByteArray("image of ") + hw);
+        server->serve(path, QByteArray(1, '\0') + "image of " + hw);
         firmware.insert(QLatin1String(hw), server->origin(path));
     }
     server->serve(QStringLiteral("/kestrin-2-fw.json"), QJsonDocument(firmware).toJson());

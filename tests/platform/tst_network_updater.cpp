@@ -6,6 +6,9 @@
 
 #include "TestHttpServer.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QStorageInfo>
@@ -64,6 +67,12 @@ QString Name(DeviceType type)
     return Enumer<DeviceType>::NameOrNull(type);
 }
 
+// A firmware image: binary, as a text body is refused.
+QByteArray Bin(const QByteArray& text)
+{
+    return QByteArray(1, '\0') + text;
+}
+
 QString ImagePath(DeviceType type, const QString& version, KestrinHwType hw)
 {
     return QStringLiteral("/img/%1/%2/%3.bin").arg(Name(type), version, Enumer<KestrinHwType>::NameOrNull(hw));
@@ -71,7 +80,8 @@ QString ImagePath(DeviceType type, const QString& version, KestrinHwType hw)
 
 QByteArray ImageBody(DeviceType type, const QString& version, KestrinHwType hw)
 {
-    return QStringLiteral("image %1 %2 %3").arg(Name(type), version, Enumer<KestrinHwType>::NameOrNull(hw)).toUtf8();
+    return Bin(
+        QStringLiteral("image %1 %2 %3").arg(Name(type), version, Enumer<KestrinHwType>::NameOrNull(hw)).toUtf8());
 }
 
 QDir CacheDir(const QString& name)
@@ -634,6 +644,28 @@ private slots:
                                           << "the server sent a body compressed as \"gzip\"";
         QTest::newRow("image of 1 GiB") << "xbox_dongle" << QByteArray() << Fault::Oversized << true
                                         << "the server announced 1073741824 bytes, more than the 67108864 accepted";
+        QTest::newRow("image an HTML page after blank lines")
+            << "ps_headset" << QByteArray(80, '\n') + "<html><body>Moved</body></html>" << Fault::None << true
+            << "the server sent an HTML or XML document, not a binary file";
+        QTest::newRow("image an HTML fragment")
+            << "ps_dongle" << QByteArray("<h1>Service unavailable</h1>\n<p>").append(240, '.') << Fault::None << true
+            << "the server sent an HTML or XML document, not a binary file";
+        QTest::newRow("image an HTML page in UTF-16")
+            << "xbox_headset" << QByteArray("\xFF\xFE<\0h\0t\0m\0l\0>\0", 14) << Fault::None << true
+            << "the server sent an HTML or XML document, not a binary file";
+        QTest::newRow("image JSON after a BOM and blanks")
+            << "xbox_dongle" << QByteArray("\xEF\xBB\xBF \r\n\t{\"error\": \"no such file\"}") << Fault::None << true
+            << "the server sent a JSON document, not a binary file";
+        QTest::newRow("image plain text") << "ps_headset" << QByteArray("The file you asked for cannot be found.")
+                                          << Fault::None << true << "the server sent text, not a binary file";
+        QTest::newRow("image text in UTF-8")
+            << "ps_headset" << QByteArray("Fichier introuvable \xE2\x80\x94 r\xC3\xA9essayez") << Fault::None << true
+            << "the server sent text, not a binary file";
+        QTest::newRow("image only blank lines") << "ps_dongle" << QByteArray(100, '\n') << Fault::None << true
+                                                << "the server sent only blank text, not a binary file";
+        QTest::newRow("image with a length past 2^64")
+            << "xbox_dongle" << QByteArray() << Fault::AbsurdLength << true
+            << "the server sent an invalid Content-Length header \"18446744073709551617\": no length can be that large";
         QTest::newRow("image over http") << "manifest" << QByteArray("plain link") << Fault::None << false
                                          << "Refused to fetch the kestrin FW image ps_dongle from \"http://127.0.0.1:";
         QTest::newRow("image from a file") << "manifest" << QByteArray("file link") << Fault::None << false
@@ -680,7 +712,7 @@ private slots:
                 m_server->serve(ManifestPath(type), Json(body), fault);
         } else {
             const QString image = ImagePath(type, "2.0.0", Enumer<KestrinHwType>::ValueOrDefault(path, {}));
-            m_server->serve(image, fault == Fault::None ? body : QByteArray(50000, 'f'), fault);
+            m_server->serve(image, fault == Fault::None ? body : QByteArray(50000, '\0'), fault);
         }
 
         auto updater = makeUpdater(TimeoutFor(fault));
@@ -761,7 +793,7 @@ private slots:
         if (!TestSupport::IsFullDiskRun())
             VELMOR_RUN_ON_FULL_DISK(CacheDir(Name(type)).absolutePath(), "TestNetworkUpdater", "diskFull");
         for (KestrinHwType hw : Enumer<KestrinHwType>::Values())
-            m_server->serve(ImagePath(type, "2.0.0", hw), QByteArray(100000, 'i'));
+            m_server->serve(ImagePath(type, "2.0.0", hw), QByteArray(100000, '\0'));
         QJsonObject manifest{{"version", "2.0.0"}};
         for (KestrinHwType hw : Enumer<KestrinHwType>::Values())
             manifest.insert(Enumer<KestrinHwType>::NameOrNull(hw), m_server->origin(ImagePath(type, "2.0.0", hw)));
@@ -815,6 +847,38 @@ private slots:
         updater->checkForKestrinFw(type);
         QTRY_COMPARE_WITH_TIMEOUT(updater->getKestrinFwStatus(type), Status::Ready, WaitMs);
         QCOMPARE(m_server->requestCount(dripping), before + 1);
+        verifyKestrinCache(type, "2.0.0");
+    }
+
+    // A server that trickles just above the minimum rate is ended by the time cap; a device plugged
+    // in meanwhile (a forced check) gets a fresh check as soon as the stuck one has ended.
+    void trickleEndsByTheTimeCapAndARecheckFollows()
+    {
+        const DeviceType type = DeviceType::kestrin_2;
+        serveKestrinFw(type, "2.0.0");
+        const QString dripping = ImagePath(type, "2.0.0", KestrinHwType::ps_dongle);
+        m_server->setFault(dripping, Fault::Slow);
+        m_server->setSlowPace(100, 600); // a byte or so every 100 ms: above 5 bytes/s, for a minute
+        auto updater = makeUpdater();
+        updater->setMinimumRate(500, 5);
+        updater->setTimeCap(3000);
+        const auto seen = Record(*updater, &NetworkUpdater::sigKestrinFwStatusChanged,
+                                 [u = updater.get(), t = type] { return u->getKestrinFwStatus(t); });
+        const QString logBefore = LogText();
+        updater->checkForKestrinFw(type);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(dripping), 1, WaitMs);
+        m_server->setFault(dripping, Fault::None); // mended for the next request
+        updater->forceCheckForKestrinFw(type);     // the headset is plugged in again
+        QCOMPARE(updater->getKestrinFwStatus(type), Status::InProgress);
+        QTRY_COMPARE_WITH_TIMEOUT(updater->getKestrinFwStatus(type), Status::Ready, WaitMs);
+        const QString log = LogText().mid(logBefore.size());
+        QVERIFY2(
+            log.contains(QStringLiteral("at %1 failed: not finished after 3 s: ").arg(m_server->origin(dripping))) &&
+                log.contains("(the total time limit)"),
+            qPrintable(log));
+        QCOMPARE(m_server->requestCount(ManifestPath(type)), 2);
+        QCOMPARE(m_server->requestCount(dripping), 2);
+        QCOMPARE(*seen, QList<Status>({Status::InProgress, Status::InProgress, Status::Ready}));
         verifyKestrinCache(type, "2.0.0");
     }
 
@@ -958,12 +1022,28 @@ private slots:
             qPrintable(log));
     }
 
-    // A version holding a NUL and bidi controls is logged whole, every character escaped.
-    void versionWithInvisibleCharactersIsLoggedWhole()
+    // A version that the cache marker could not hold as it is (a line end, a control, a kilobyte)
+    // and that would show differently from what it is (bidi controls) is refused: no image is
+    // fetched, at this check or the next, and the log shows it escaped.
+    void malformedVersionIsRefused_data()
     {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("NUL and bidi controls") << QStringLiteral("2.0") + QChar(0) + QStringLiteral("evil") +
+                                                      QChar(0x202E) + QStringLiteral("exe.txt") + QChar(0x200B)
+                                               << "\"2.0\\x00evil\\u202eexe.txt\\u200b\" (17 characters)";
+        QTest::newRow("reads as .png") << QStringLiteral("1.0.9") + QChar(0x202E) + QStringLiteral("gnp.exe")
+                                       << "\"1.0.9\\u202egnp.exe\" (13 characters)";
+        QTest::newRow("line end") << QStringLiteral("1.0.9\n") << "\"1.0.9\\n\" (6 characters)";
+        QTest::newRow("700 characters") << QString(700, QLatin1Char('9')) << "...\" (700 characters)";
+        QTest::newRow("blank at the end") << QStringLiteral("1.0.9 ") << "\"1.0.9 \" (6 characters)";
+        QTest::newRow("not ASCII") << QStringLiteral("1.0.9\u00e9") << "(6 characters)";
+    }
+    void malformedVersionIsRefused()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, logged);
         const DeviceType type = DeviceType::kestrin_2;
-        const QString version = QStringLiteral("2.0") + QChar(0) + QStringLiteral("evil") + QChar(0x202E) +
-                                QStringLiteral("exe.txt") + QChar(0x200B);
         serveKestrinFw(type, "2.0");
         QJsonObject manifest = QJsonDocument::fromJson(Json("{}")).object();
         manifest.insert("version", version);
@@ -972,11 +1052,40 @@ private slots:
         m_server->serve(ManifestPath(type), QJsonDocument(manifest).toJson());
         auto updater = makeUpdater();
         const QString logBefore = LogText();
-        updater->checkForKestrinFw(type);
-        QTRY_COMPARE_WITH_TIMEOUT(updater->getKestrinFwStatus(type), Status::Ready, WaitMs);
+        for (int check = 1; check <= 2; ++check) {
+            updater->checkForKestrinFw(type);
+            QTRY_COMPARE_WITH_TIMEOUT(updater->getKestrinFwStatus(type), Status::Failed, WaitMs);
+            QCOMPARE(m_server->requestCount(ManifestPath(type)), check);
+        }
+        QCOMPARE(imageRequests(type, "2.0"), 0);
+        QVERIFY(Files(Name(type)).isEmpty());
         const QString log = LogText().mid(logBefore.size());
-        QVERIFY2(log.contains("kestrin_2 FW version 2.0\\x00evil\\u202eexe.txt\\u200b found"), qPrintable(log));
+        QVERIFY2(log.contains("kestrin_2 FW JSON names a malformed version ") && log.contains(logged), qPrintable(log));
         QVERIFY(!log.contains(QChar(0x202E)) && !log.contains(QChar(0)));
+
+        // The app's offer alike.
+        m_server->serve(c_app, QJsonDocument(QJsonObject{{"win_amd64_version", version},
+                                                         {"win_amd64_link", m_server->origin("/dl/setup.exe")}})
+                                   .toJson());
+        updater->checkForAppUpdate();
+        QTRY_COMPARE_WITH_TIMEOUT(updater->getAppUpdateStatus(), Status::Failed, WaitMs);
+        QString offered;
+        QVERIFY(!updater->readAppUpdateVersion(offered));
+    }
+
+    // Rollback versions are shown in a menu: without invisible controls.
+    void rollbackNamesAreShownWithoutControls()
+    {
+        m_server->serve(
+            "/kes2/kestrin-2-rollback.json",
+            QJsonDocument(
+                QJsonObject{{"firmwares", QJsonArray{QJsonObject{{"version", QStringLiteral("1.0.9\u202Egnp.exe")},
+                                                                 {"link", m_server->origin("/old.json")}}}}})
+                .toJson());
+        auto updater = makeUpdater();
+        updater->checkForKestrinRollbackFws(DeviceType::kestrin_2, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(updater->getAvailableKestrinFwNames(DeviceType::kestrin_2),
+                                  QStringList({"1.0.9gnp.exe"}), WaitMs);
     }
 
     // One news check at a time; once it ends a later one runs.
@@ -1079,7 +1188,7 @@ private slots:
         m_server->serve("/dl/setup.exe", "installer in chunks", Fault::Chunked);
         m_server->serve(c_solvarine,
                         Json("{ 'version': '0.9', 'link': '" + m_server->origin("/slv/fw.ldr").toUtf8() + "' }"));
-        m_server->serve("/slv/fw.ldr", "loader in chunks", Fault::Chunked);
+        m_server->serve("/slv/fw.ldr", Bin("loader in chunks"), Fault::Chunked);
         auto updater = makeUpdater();
         updater->checkForKestrinFw(type);
         updater->checkForSolvarineFw();
@@ -1090,7 +1199,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(updater->hasSolvarineFwUpdate(), WaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(updater->getAppUpdateStatus(), Status::Ready, WaitMs);
         verifyKestrinCache(type, "2.0.0");
-        QCOMPARE(ReadFile(CacheDir("solvarine").absoluteFilePath("fw.ldr")), QByteArray("loader in chunks"));
+        QCOMPARE(ReadFile(CacheDir("solvarine").absoluteFilePath("fw.ldr")), Bin("loader in chunks"));
         QCOMPARE(ReadFile(CacheDir("app_update").absoluteFilePath("setup.exe")), QByteArray("installer in chunks"));
     }
 
@@ -1354,7 +1463,7 @@ private slots:
     {
         m_server->serve(c_solvarine,
                         Json("{ 'version': '0.9', 'link': '" + m_server->origin("/slv/fw.ldr").toUtf8() + "' }"));
-        m_server->serve("/slv/fw.ldr", "loader image");
+        m_server->serve("/slv/fw.ldr", Bin("loader image"));
         auto updater = makeUpdater();
         const auto seen = Record(*updater, &NetworkUpdater::sigSolvarineFwStatusChanged,
                                  [u = updater.get()] { return u->hasSolvarineFwUpdate(); });
@@ -1362,8 +1471,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(updater->hasSolvarineFwUpdate(), WaitMs);
         QCOMPARE(seen->size(), 2);
         const QDir dir = CacheDir("solvarine");
-        QCOMPARE(ReadFile(dir.absoluteFilePath("fw.ldr")), QByteArray("loader image"));
-        QCOMPARE(ReadFile(dir.absoluteFilePath("fw_ver")), "0.9" + FileRecord("fw.ldr", "loader image"));
+        QCOMPARE(ReadFile(dir.absoluteFilePath("fw.ldr")), Bin("loader image"));
+        QCOMPARE(ReadFile(dir.absoluteFilePath("fw_ver")), "0.9" + FileRecord("fw.ldr", Bin("loader image")));
         QCOMPARE(Files("solvarine"), QStringList({"fw.ldr", "fw_ver"}));
         QCOMPARE(NetworkUpdater::getSolvarineFwFileName(), QStringLiteral("fw.ldr"));
 
@@ -1392,7 +1501,7 @@ private slots:
         WriteFile(dir.absoluteFilePath("fw.ldr"), QByteArray(size, 'l'));
         m_server->serve(c_solvarine,
                         Json("{ 'version': '0.9', 'link': '" + m_server->origin("/slv/fw.ldr").toUtf8() + "' }"));
-        m_server->serve("/slv/fw.ldr", "fresh image");
+        m_server->serve("/slv/fw.ldr", Bin("fresh image"));
         auto updater = makeUpdater();
         updater->checkForSolvarineFw();
         QTRY_VERIFY_WITH_TIMEOUT(updater->hasSolvarineFwUpdate(), WaitMs);

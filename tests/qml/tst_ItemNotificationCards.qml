@@ -177,6 +177,38 @@ TestCase {
         fuzzyCompare(card.implicitWidth, label.implicitWidth + 24, 1)
     }
 
+    // One unbroken word of a megabyte (a feed item within the feed's size limit): the card shows
+    // a bounded start of it and keeps the message as it came. Shown whole, Qt's wrapping of one
+    // long word took minutes.
+    function test_textCardBoundsAHugeWord_data() {
+        return [
+            { tag: "one word", message: "W".repeat(1000000) },
+            { tag: "ordinary words", message: "news ".repeat(200000) },
+            // The cut falls between the two halves of a character outside the basic plane.
+            { tag: "pair at the cut", message: "a".repeat(1999) + "\u{1F600}".repeat(10) },
+        ]
+    }
+
+    function test_textCardBoundsAHugeWord(data) {
+        const card = createTemporaryObject(textComponent, testCase, { text: data.message, width: 320 })
+        waitForRendering(card)
+        const label = part(card, "label")
+        compare(card.text.length, data.message.length)
+        verify(label.text.length <= 2001, label.text.length)
+        verify(label.text.endsWith("\u2026"))
+        verify(data.message.startsWith(label.text.slice(0, -1)))
+        const last = label.text.charCodeAt(label.text.length - 2)
+        verify(last < 0xD800 || last > 0xDBFF, "no half character before the ellipsis")
+        verify(label.contentWidth <= 320 - 24 + 0.5)
+        compare(label.Accessible.name, label.text)
+    }
+
+    function test_textCardShowsAShortMessageWhole() {
+        const message = "x".repeat(2000)
+        const card = createTemporaryObject(textComponent, testCase, { text: message, width: 320 })
+        compare(part(card, "label").text, message)
+    }
+
     function test_textCardShowsMarkupAsTyped() {
         const card = createTemporaryObject(textComponent, testCase, { text: "<b>bold</b>" })
         compare(part(card, "label").textFormat, Text.PlainText)

@@ -191,6 +191,27 @@ TestCase {
         compare(card(drawer, 0).isNew, false)
     }
 
+    // A feed item of one unbroken megabyte among many: the drawer opens at once and the card
+    // shows a bounded start of the word.
+    function test_opensWithAHugeWordAmongManyItems() {
+        const rows = []
+        for (let i = 0; i < 10000; ++i)
+            rows.push({ typeRole: UINotificationsModel.Text, dataRole: "News " + i, linkRole: "",
+                        dateRole: new Date(2026, 0, 1), isSeenRole: true, isHiddenRole: false })
+        mediator.notificationsModel.append(rows)
+        mediator.notificationsModel.insert(0, { typeRole: UINotificationsModel.Text,
+                                                dataRole: "W".repeat(1000000), linkRole: "",
+                                                dateRole: new Date(2026, 11, 10), isSeenRole: false,
+                                                isHiddenRole: false })
+        mediator.recount()
+        const drawer = openDrawer()
+        waitForRendering(drawer.contentItem)
+        const c = card(drawer, 0)
+        compare(c.text.length, 1000000)
+        verify(part(c, "label").text.length <= 2001)
+        compare(list(drawer).count, 10001)
+    }
+
     function test_textCardBindings() {
         mediator.add({ dataRole: "Firmware 2.1 is out.", linkRole: "https://velmor.example/n/1",
                        dateRole: new Date(2026, 0, 5) })

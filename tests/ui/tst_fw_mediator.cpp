@@ -123,7 +123,8 @@ class TestFwMediator : public QObject {
         for (KestrinHwType hw : Enumer<KestrinHwType>::Values()) {
             const QString path = QStringLiteral("/img/%1/%2.bin").arg(version, Enumer<KestrinHwType>::NameOrNull(hw));
             manifest.insert(Enumer<KestrinHwType>::NameOrNull(hw), m_server->origin(path));
-            m_server->serve(path, "image " + path.toUtf8());
+            // Binary, as firmware is (a text body is refused).
+            m_server->serve(path, QByteArray(1, '\0') + "image " + path.toUtf8());
         }
         m_server->serve(manifestPath, QJsonDocument(manifest).toJson());
     }
@@ -503,6 +504,34 @@ private slots:
         QVERIFY(fw()->getRollbackFwVersions().isEmpty());
     }
 
+    // Where firmware cannot be installed, the menu of the version rows says so and offers nothing:
+    // no older version, no "Install the latest firmware", and no rollback list is asked for.
+    void rollbackMenuWhereFirmwareCannotBeInstalled()
+    {
+        m_server->serve("/kes2/kestrin-2-rollback.json",
+                        QJsonDocument(QJsonObject{{"firmwares",
+                                                   QJsonArray{QJsonObject{{"version", "1.0"},
+                                                                          {"link", m_server->origin("/r/1.0.json")}}}}})
+                            .toJson());
+        UIKesFwMediator::PlatformServices services = UIKesFwMediator::PlatformServices::Default();
+        services.fwInstallSupported = false;
+        fw()->setPlatformServices(services);
+        plug();
+        QCOMPARE(fw()->getRollbackFwVersions(), QStringList{"Firmware cannot be installed on this system"});
+        QSignalSpy rollback(fw(), &UIKesFwMediator::isRollbackChanged);
+        fw()->setRollbackFwIndex(0);
+        fw()->setRollbackFwIndex(-1);
+        QVERIFY(!fw()->isRollback());
+        QCOMPARE(rollback.count(), 0);
+        QCOMPARE(fw()->getRollbackFwVersions(), QStringList{"Firmware cannot be installed on this system"});
+        QCOMPARE(m_server->requestCount("/kes2/kestrin-2-rollback.json"), 0);
+        QCOMPARE(m_server->requestCount("/r/1.0.json"), 0);
+
+        // Not for the simulated headset either.
+        QVERIFY(m_proxy->setDevice(std::make_shared<Devices::FakeKestrinDeviceImpl>()));
+        QVERIFY(fw()->getRollbackFwVersions().isEmpty());
+    }
+
     // A rollback chosen for one model is withdrawn when another model arrives; the first model's
     // offer goes back to the latest firmware instead of offering the older image as an update.
     void rollbackOfALeftModelIsWithdrawn()
@@ -653,7 +682,7 @@ private slots:
         QCOMPARE(fw()->getProgress(), 1.0f);
         QCOMPARE(m_bus->calls, QStringList({"stopBus close", "runBus"}));
         QCOMPARE(library.calls().last(), QStringLiteral("close"));
-        QCOMPARE(library.imageSeen(), QByteArray("image /img/2.0.0/xbox_headset.bin"));
+        QCOMPARE(library.imageSeen(), QByteArray(1, '\0') + "image /img/2.0.0/xbox_headset.bin");
         QCOMPARE(m_app->selected, QList<int>{1});
         QCOMPARE(m_app->activities, 0);
 

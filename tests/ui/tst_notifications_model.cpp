@@ -109,6 +109,8 @@ private slots:
     void newListBecomesRowChanges();
     void sameIdTakesNewContent();
     void recordTypes();
+    void textIsShownWithoutInvisibleControls_data();
+    void textIsShownWithoutInvisibleControls();
     void dateWindow_data();
     void dateWindow();
     void newDayShowsAndExpires();
@@ -267,6 +269,33 @@ void TestNotificationsModel::recordTypes()
     f.model.setNotifications({image, Text(6)});
     QCOMPARE(f.model.getIndex(0).data(UINotificationsModel::typeRole).toInt(), int(UINotificationsModel::Image));
     QCOMPARE(f.model.getIndex(1).data(UINotificationsModel::typeRole).toInt(), int(UINotificationsModel::Text));
+}
+
+// A server's text reads as it shows: bidi overrides, isolates, zero-width spaces and controls go;
+// the record (and the cache written from it) keeps the text as it came.
+void TestNotificationsModel::textIsShownWithoutInvisibleControls_data()
+{
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("override") << QStringLiteral("Firmware 1.0.9\u202Egnp.exe")
+                              << QStringLiteral("Firmware 1.0.9gnp.exe");
+    QTest::newRow("isolates and marks") << QStringLiteral("a\u2066b\u2069c\u200Fd\u061Ce") << QStringLiteral("abcde");
+    QTest::newRow("zero-width space and BOM") << QStringLiteral("\uFEFFab\u200Bc") << QStringLiteral("abc");
+    QTest::newRow("controls") << QStringLiteral("a\rb\u0007c\u0085d") << QStringLiteral("abcd");
+    QTest::newRow("tag characters") << QStringLiteral("a\U000E0041\U000E007Fb") << QStringLiteral("ab");
+    QTest::newRow("lines, tabs and joiners stay")
+        << QStringLiteral("one\ntwo\tthree \U0001F469\u200D\U0001F4BB \u0645\u200C\u06CC")
+        << QStringLiteral("one\ntwo\tthree \U0001F469\u200D\U0001F4BB \u0645\u200C\u06CC");
+}
+
+void TestNotificationsModel::textIsShownWithoutInvisibleControls()
+{
+    QFETCH(QString, received);
+    QFETCH(QString, shown);
+    Fixture f;
+    f.model.setNotifications({Text(1, received)});
+    QCOMPARE(f.model.getIndex(0).data(UINotificationsModel::dataRole).toString(), shown);
+    QCOMPARE(f.model.getNotifications().first().content, received);
 }
 
 void TestNotificationsModel::dateWindow_data()

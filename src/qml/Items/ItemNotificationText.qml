@@ -10,7 +10,8 @@ import "WebAddress.js" as WebAddress
 Rectangle {
     id: root
 
-    property alias text: label.text
+    // The message as received; the card shows at most `internal.shownLength` characters of it.
+    property string text: ""
     property string link: ""
     property alias isNew: itemNew.visible
     property bool isUpdate: false
@@ -24,6 +25,21 @@ Rectangle {
         id: internal
 
         readonly property bool canOpenLink: WebAddress.isWebAddress(root.link)
+        // A card is a few lines in a narrow drawer. Wrapping one long word costs Qt time that grows
+        // with the square of its length: a feed item of one unbroken megabyte froze the window
+        // for minutes. Beyond this the message is cut and ends in an ellipsis.
+        readonly property int shownLength: 2000
+        readonly property string shownText: {
+            const text = root.text
+            if (text.length <= internal.shownLength)
+                return text
+            let end = internal.shownLength
+            // Never half a character: a surrogate pair stays whole or goes whole.
+            const code = text.charCodeAt(end - 1)
+            if (code >= 0xD800 && code <= 0xDBFF)
+                end -= 1
+            return text.slice(0, end) + "\u2026"
+        }
     }
 
     implicitWidth: mainLayout.implicitWidth + mainLayout.anchors.leftMargin + mainLayout.anchors.rightMargin
@@ -71,6 +87,7 @@ Rectangle {
             objectName: "label"
 
             Layout.fillWidth: true
+            text: internal.shownText
             // At word boundaries where possible, else anywhere.
             wrapMode: Text.Wrap
             Accessible.role: Accessible.StaticText

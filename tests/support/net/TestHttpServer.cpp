@@ -263,8 +263,12 @@ void TestHttpServer::respond(QTcpSocket* socket, const QString& path, bool relea
         socket->disconnectFromHost();
         break;
     case Fault::Oversized: socket->write(Head(200, qint64(1) << 30) + route.body); break;
+    case Fault::AbsurdLength:
+        socket->write(Head(200, -1, "Content-Length: 18446744073709551617\r\n") + route.body);
+        break;
     case Fault::Endless:
-        socket->write(Head(200, -1, c_chunked));
+        socket->write(Head(200, -1, c_chunked) + (route.body.isEmpty() ? QByteArray() : Chunk(route.body)));
+        m_bytesSent[path] += route.body.size();
         sendEndlessly(socket, path);
         break;
     }
@@ -274,7 +278,7 @@ void TestHttpServer::sendEndlessly(QTcpSocket* socket, const QString& path)
 {
     // A new piece whenever the previous ones have left, so that what is sent follows what the
     // client reads (give or take the system's socket buffers).
-    const QByteArray piece = Chunk(QByteArray(16 * 1024, 'e'));
+    const QByteArray piece = Chunk(QByteArray(16 * 1024, '\0'));
     ++m_endlessRunning;
     auto* pump = new QTimer(socket);
     pump->setInterval(1);

@@ -42,9 +42,12 @@ public:
         ChunkedCut,      // 200, the first half of the body as a chunk, then the connection is cut
         Compressed,      // 200 with "Content-Encoding: gzip" and the body as it is
         Oversized,       // announces 1 GiB, sends the body and then nothing more, keeping the connection
-        Endless,         // 200, chunks of 16 KiB for as long as the client reads them
+        Endless,         // 200, the body as a first chunk, then chunks of 16 KiB of zeros for as long as
+                         // the client reads them
         DuplicateLength, // 200 with two Content-Length headers: the body's and 100
         InvalidLength,   // 200 with "Content-Length: 12abc", the body, then a clean close
+        AbsurdLength,    // 200 with "Content-Length: 18446744073709551617" (past 2^64), the body, then
+                         // nothing more, keeping the connection
     };
 
     explicit TestHttpServer(bool tls, QObject* parent = nullptr);

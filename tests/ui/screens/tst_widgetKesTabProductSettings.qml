@@ -180,15 +180,27 @@ TestCase {
         compare(App.notificationsMediator.fwUpdateAvailableCalls.length, 0)
     }
 
-    function test_rollbackMenuWithoutVersions() {
-        const tab = createTab(UIKestrinModel.Kestrin_2, UIModel.Hardware, false, false)
-        // No rollback list is known: a right click shows no menu.
-        mouseClick(child(tab, "headsetRow"), child(tab, "headsetRow").width - 4, 12, Qt.RightButton)
-        mouseClick(child(tab, "dongleRow"), child(tab, "dongleRow").width - 4, 12, Qt.RightButton)
+    // Firmware cannot be installed on this system: the version rows' menu says so, as the page
+    // does, and offers no older version; its entry chooses nothing.
+    function test_rollbackMenuSaysFirmwareCannotBeInstalled_data() {
+        return [ { tag: "headset row", row: "headsetRow" }, { tag: "dongle row", row: "dongleRow" } ]
+    }
+
+    function test_rollbackMenuSaysFirmwareCannotBeInstalled(data) {
+        const tab = createTab(UIKestrinModel.Kestrin_2, UIModel.Hardware, true, false)
+        verify(!App.uiModel.fwMediator.canInstallFw)
+        verify(child(tab, "fwInstallUnavailable").visible)
+        mouseClick(child(tab, data.row), child(tab, data.row).width - 4, 12, Qt.RightButton)
         const menu = child(tab, "rollbackMenuLoader").item
         verify(menu)
-        compare(menu.menuItems.length, 0)
-        compare(menu.visible, false)
+        compare(menu.menuItems.length, 1)
+        compare(menu.menuItems[0], "Firmware cannot be installed on this system")
+        tryCompare(menu, "opened", true)
+        menu.itemClicked(0)
+        compare(App.uiModel.fwMediator.isRollback, false)
+        compare(child(tab, "buttonUpdate").text, "Update")
+        menu.close()
+        tryCompare(menu, "visible", false)
     }
 
     function test_factoryResetAfterConfirmation() {
