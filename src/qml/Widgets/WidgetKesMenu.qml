@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 
-import Velmor.Enums 1.0
+import Velmor
 
 import "../Controls"
 import "WebLinks.js" as WebLinks
