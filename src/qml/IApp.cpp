@@ -3,18 +3,12 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 
-// The module's type registration (generated). The engine runs it when a file imports the
-// module; the library has no plugin, so only a reference keeps it in the link.
-void qml_register_types_Velmor();
-
 namespace Qml {
 
 namespace {
 
 // The engine property that holds the object given with Provide().
 constexpr char ProvidedAppProperty[] = "_velmor_app";
-
-void (*volatile const ModuleRegistration)() = &qml_register_types_Velmor;
 
 } // namespace
 
@@ -39,8 +33,6 @@ IApp* IApp::create(QQmlEngine* engine, QJSEngine*)
 
 void IApp::Provide(QQmlEngine& engine, IApp& app)
 {
-    if (!ModuleRegistration)
-        qWarning("The types of the QML module Velmor are not linked in");
     engine.setProperty(ProvidedAppProperty, QVariant::fromValue<QObject*>(&app));
 }
 

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
 class QQmlEngine;
@@ -16,14 +15,12 @@ Q_MOC_INCLUDE("theme/ITheme.h")
 namespace Qml {
 
 // What the screens see of the application object: the QML singleton "App" of the module
-// "Velmor". The application object (a QApplication, which QML cannot take as a singleton type of
+// "Velmor" (QmlTypes.h declares it there). The application object (a QApplication, which QML cannot take as a singleton type of
 // its own) answers through an object of this class that it owns; a test stands in for it with
 // another. Each engine is given its object with Provide() before it loads a component that
 // names App.
 class IApp : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(App)
-    QML_SINGLETON
     Q_PROPERTY(Theme::ITheme* theme READ theme NOTIFY themeChanged)
     // The UI model of the current device, null until the first choice, and the two application
     // mediators. Still plain objects here: the QML tests stand in for them with QML objects.

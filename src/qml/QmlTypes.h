@@ -5,6 +5,7 @@
 // use, and a QML property can be typed with them. None of them can be created from QML; the
 // enum types keep the names under which start-up also registers them in "Velmor.Enums".
 
+#include "qml/IApp.h"
 #include "theme/ITheme.h"
 #include "ui_mediators/UIAppMediator.h"
 #include "ui_mediators/UIKesFwMediator.h"
@@ -24,6 +25,14 @@
 #include <QtQml/qqml.h>
 
 namespace Qml {
+
+// Its factory hands out the object given to the engine with Qml::IApp::Provide().
+struct AppQmlType {
+    Q_GADGET
+    QML_FOREIGN(Qml::IApp)
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
+};
 
 struct ThemeQmlType {
     Q_GADGET
