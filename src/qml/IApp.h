@@ -15,10 +15,10 @@ Q_MOC_INCLUDE("theme/ITheme.h")
 namespace Qml {
 
 // What the screens see of the application object: the QML singleton "App" of the module
-// "Velmor" (QmlTypes.h declares it there). The application object (a QApplication, which QML cannot take as a singleton type of
-// its own) answers through an object of this class that it owns; a test stands in for it with
-// another. Each engine is given its object with Provide() before it loads a component that
-// names App.
+// "Velmor" (QmlTypes.h declares it there). The application object (a QApplication, which QML
+// cannot take as a singleton type of its own) answers through an object of this class that it
+// owns; a test stands in for it with another. Each engine is given its object with Provide()
+// before it loads a component that names App.
 class IApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(Theme::ITheme* theme READ theme NOTIFY themeChanged)
