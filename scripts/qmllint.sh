@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Lints the QML module (src/qml) with qmllint-qt6 and the settings of .qmllint.ini, and prints its
-# findings except those on names that exist only at run time, which qmllint (Qt 6.4) cannot know:
-# - the application object, which reaches QML as the root context property "App";
-# - the module "Velmor.Enums" and its uncreatable types, which the native side registers with
-#   qmlRegisterUncreatableType at start-up (their names are read from those calls in src/), so
-#   qmllint reports the import as failed and every use of one of those types as unqualified.
-# It also drops the note that Debian's Qt5Compat.GraphicalEffects package lacks the private types
-# file that its own module description names: a fault of the installed module, not of ours.
-# qmllint's settings silence whole categories only, so these names are dropped here.
+# findings. The native names that the screens use (the singleton App, the theme, the UI models and
+# mediators with their enums) are declared in the module "Velmor" itself, whose type information
+# the build writes, so qmllint checks every use of them. qmllint (Qt 6.4) checks reads of a member
+# on its own but writes only in its compiler category (.qmllint.ini turns it on), whose other
+# findings say what the QML compiler cannot yet turn into native code, not faults: of those only
+# the writes to a member that a declared type does not have (or that cannot be written) are kept;
+# on a plain object or a var the compiler cannot know the members, so those are left out too. Two more kinds of
+# finding are dropped (qmllint's settings silence whole categories only):
+# - a member read straight off App.uiModel, App.appMediator or App.notificationsMediator, which App
+#   still declares as plain objects (the QML tests stand in for them with QML objects), so qmllint
+#   cannot know their members; the screens that keep one in a typed property are checked there;
+# - the note that Debian's Qt5Compat.GraphicalEffects package lacks the private types file that
+#   its own module description names: a fault of the installed module, not of ours.
 #   scripts/qmllint.sh [BUILD_DIR] [FILE.qml...]
 # BUILD_DIR (default build/test) is a configured and built tree: qmllint reads the module's
 # resource lists from it. Exits 1 when a finding remains.
@@ -37,18 +42,17 @@ else
 fi
 json=$(mktemp)
 trap 'rm -f "$json"' EXIT
-"$qmllint" --bare -I "$qt_qml" "${resources[@]}" --json "$json" "${files[@]}" >/dev/null 2>&1 || true
+# The build's module folder (Velmor/, with its qmldir and type information) is found through -I.
+"$qmllint" --bare -I "$qt_qml" -I "$build/src/qml" "${resources[@]}" --json "$json" "${files[@]}" >/dev/null 2>&1 || true
 
 python3 - "$json" "$root" "$qt_qml" <<'PY'
-import glob, json, os, re, sys
+import json, os, re, sys
 report, root, qt_qml = sys.argv[1], sys.argv[2], os.path.realpath(sys.argv[3])
-runtime_names = {"App"}
-for source in glob.glob(os.path.join(root, "src", "**", "*.cpp"), recursive=True):
-    text = open(source, encoding="utf-8").read()
-    runtime_names.update(re.findall(
-        r'qmlRegisterUncreatableType<[^>]*>\(\s*"Velmor\.Enums"\s*,\s*\d+\s*,\s*\d+\s*,\s*"(\w+)"',
-        text))
-runtime_import = re.compile(r'(Failed to import Velmor\.Enums\.|Warnings occurred while importing module "Velmor\.Enums")')
+compiler_note = re.compile(r"(Could not compile (binding for|function) |Functions without type annotations won't be compiled)")
+missing_write = re.compile(r'Could not compile (binding for|function) \w+: Type (?!(QObject|QVariant|QJSValue) )\S+ of .* '
+                           r'does not have a property \w+ for writing')
+plain_object_member = re.compile(r'Property "\w+" not found on type "QObject"$')
+plain_app_object = re.compile(r'\bApp\.(uiModel|appMediator|notificationsMediator)\??\.$')
 installed_module = re.compile(r'(Warnings occurred while importing module "Qt5Compat\.GraphicalEffects"'
                               r'|QML types file does not exist: ' + re.escape(qt_qml) + '/Qt5Compat/)')
 kept = 0
@@ -61,13 +65,13 @@ for entry in json.load(open(report))["files"]:
     for w in entry["warnings"]:
         if w["type"] == "info":  # hints, such as imports qmllint cannot see in use
             continue
-        if runtime_import.match(w["message"]) or installed_module.match(w["message"]):
+        if installed_module.match(w["message"]):
             continue
-        if w["message"] == "Unqualified access":
-            start = w.get("charOffset", -1)
-            name = re.match(r"\w*", text[start:]).group(0) if start >= 0 else ""
-            if name in runtime_names:
-                continue
+        if compiler_note.match(w["message"]) and not missing_write.match(w["message"]):
+            continue
+        start = w.get("charOffset", -1)
+        if plain_object_member.match(w["message"]) and start >= 0 and plain_app_object.search(text[:start]):
+            continue
         message = w["message"]
         if message == "Unqualified access" and w.get("charOffset", -1) >= 0:
             message += ' to "%s"' % text[w["charOffset"]:w["charOffset"] + w.get("length", 0)]

@@ -10,6 +10,7 @@
 #include "platform/NetworkUpdater.h"
 #include "platform/PlatformFactories.h"
 #include "platform/WindowCompositing.h"
+#include "qml/IApp.h"
 #include "theme/ApplicationFonts.h"
 #include "theme/DarkTheme.h"
 #include "ui_mediators/UIAppMediator.h"
@@ -20,6 +21,7 @@
 
 #include <QCursor>
 #include <QFile>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSslSocket>
 #include <QThread>
@@ -31,6 +33,51 @@ constexpr int UpdatesIntervalMs = 6 * 60 * 60 * 1000;
 // Far beyond a frame of the window's bare background.
 constexpr int FontsFrameFallbackMs = 200;
 
+// The singleton App of the QML module: a QApplication cannot be a QML singleton type itself,
+// so this object answers for it, reading from and relaying the signals of the application object.
+class AppQmlFace final : public Qml::IApp {
+public:
+    explicit AppQmlFace(App& app)
+        : m_app(app)
+    {
+        connect(&app, &App::showAppWindow, this, &IApp::showAppWindow);
+        connect(&app, &App::quitApp, this, &IApp::quitApp);
+        connect(&app, &App::requestInputMonitoring, this, &IApp::requestInputMonitoring);
+        connect(&app, &App::themeChanged, this, &IApp::themeChanged);
+        connect(&app, &App::uiModelChanged, this, &IApp::uiModelChanged);
+        connect(&app, &App::settingUpModelTypeChanged, this, &IApp::settingUpModelTypeChanged);
+        connect(&app, &App::deviceIdChanged, this, &IApp::deviceIdChanged);
+        connect(&app, &App::deviceSearchDoneChanged, this, &IApp::deviceSearchDoneChanged);
+        connect(&app, &App::firstFrameShownChanged, this, &IApp::firstFrameShownChanged);
+        connect(&app, &App::windowCompositingChanged, this, &IApp::windowCompositingChanged);
+    }
+
+    // The application object's theme is of this type; its getter hands it out as QObject.
+    Theme::ITheme* theme() const override { return static_cast<Theme::ITheme*>(m_app.theme()); }
+    QObject* uiModel() const override { return m_app.uiModel(); }
+    int settingUpModelType() const override { return m_app.settingUpModelType(); }
+    QObject* appMediator() const override { return m_app.getAppMediator(); }
+    QObject* notificationsMediator() const override { return m_app.getNotificationsMediator(); }
+    bool animationsEnabled() const override { return m_app.animationsEnabled(); }
+    int deviceId() const override { return m_app.getDeviceId(); }
+    bool deviceSearchDone() const override { return m_app.isDeviceSearchDone(); }
+    bool firstFrameShown() const override { return m_app.isFirstFrameShown(); }
+    bool windowCompositing() const override { return m_app.isWindowComposited(); }
+
+    void selectDevice(int type) override { m_app.selectDevice(type); }
+    void setSimulationAllowed(bool allowed) override { m_app.setSimulationAllowed(allowed); }
+    void setCursor(int cursor) override { m_app.setCursor(cursor); }
+    void restoreCursor() override { m_app.restoreCursor(); }
+    QString readTextFile(const QString& path) const override { return m_app.readTextFile(path); }
+    void openPermissions() override { m_app.openPermissions(); }
+    void exit(int returnCode) override { QCoreApplication::exit(returnCode); }
+    void watchFirstFrame(QObject* window) override { m_app.watchFirstFrame(window); }
+    void windowContentShown() override { m_app.windowContentShown(); }
+
+private:
+    App& m_app;
+};
+
 } // namespace
 
 App::App(int& argc, char** argv)
@@ -41,6 +88,7 @@ App::App(int& argc, char** argv)
 App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
     : QApplication(argc, argv)
     , m_preferences(new Preferences(this))
+    , m_qmlApp(std::make_unique<AppQmlFace>(*this))
     , m_extensions(Platform::CreateAppExtensions())
     , m_networkUpdater(new Platform::NetworkUpdater(nullptr))
     , m_appMediator(new UIMediators::UIAppMediator(*m_networkUpdater, *m_preferences, nullptr))
@@ -197,6 +245,11 @@ QObject* App::getAppMediator() const
 QObject* App::getNotificationsMediator() const
 {
     return m_notificationsMediator;
+}
+
+void App::provideTo(QQmlEngine& engine)
+{
+    Qml::IApp::Provide(engine, *m_qmlApp);
 }
 
 UIModels::IUIModel* App::stubModel() const

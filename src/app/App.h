@@ -24,6 +24,10 @@ class NetworkUpdater;
 class WindowCompositing;
 } // namespace Platform
 
+namespace Qml {
+class IApp;
+}
+
 namespace Theme {
 class ITheme;
 }
@@ -40,7 +44,7 @@ class UISolvarineModel;
 class UIStubModel;
 } // namespace UIModels
 
-// The application object, the composition root and the QML context object "App": it builds and
+// The application object, the composition root and what QML sees as the singleton "App": it builds and
 // owns every long-lived object, keeps the list of known devices (the simulated headset first,
 // then the hardware devices in order of arrival), decides which device is current and which UI
 // model the window shows, and runs the six-hourly update checks.
@@ -136,6 +140,9 @@ public:
     // Makes `device` current; true when the proxy took it (also when it already was current).
     bool setDevice(const std::shared_ptr<Devices::IDeviceImpl>& device);
 
+    // Makes this object the QML singleton App of the components that `engine` loads from now on.
+    void provideTo(QQmlEngine& engine);
+
     // For tests and diagnostics.
     const Devices::DeviceProxy& deviceProxy() const { return m_deviceProxy; }
     const std::vector<std::shared_ptr<Devices::IDeviceImpl>>& devices() const { return m_devices; }
@@ -187,6 +194,8 @@ private:
     void checkFirmware(DeviceType type);
 
     Preferences* m_preferences;
+    // What QML sees of this object: the singleton App of the module Velmor answers for it.
+    std::unique_ptr<Qml::IApp> m_qmlApp;
     std::unique_ptr<Platform::AppExtensions> m_extensions;
     std::unique_ptr<Platform::WindowCompositing> m_windowCompositing;
     Platform::NetworkUpdater* m_networkUpdater;

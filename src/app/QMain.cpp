@@ -12,7 +12,6 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickWindow>
 #include <QUrl>
@@ -134,7 +133,7 @@ int qMain(int argc, char** argv)
     RuledNetworkAccessFactory networkAccess;
     QQmlApplicationEngine engine;
     engine.setNetworkAccessManagerFactory(&networkAccess);
-    engine.rootContext()->setContextProperty(QStringLiteral("App"), &app);
+    app.provideTo(engine);
     engine.addImportPath(QString::fromLatin1(QmlImportPath));
     engine.load(QUrl(QString::fromLatin1(MainComponentUrl)));
     if (engine.rootObjects().isEmpty())

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Window
-import Velmor.Enums 1.0
+import Velmor
 
 import "Controls"
 import "Items"

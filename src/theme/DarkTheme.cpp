@@ -77,9 +77,9 @@ DarkTheme::DarkTheme(QObject* parent)
     m_switchIndicatorColorDisabled = QColor(QLatin1String("#181818"));
     m_switchIndicatorHeight = 20;
     m_switchIndicatorWidth = 36;
-    m_switchIndicatorRaduis = 6;
+    m_switchIndicatorRadius = 6;
     m_switchIndicatorHandleSize = 16;
-    m_switchIndicatorHandleRaduis = 4;
+    m_switchIndicatorHandleRadius = 4;
     m_dialBackgroundColor = QColor(QLatin1String("#111111"));
     m_dialBackgroundBorderColor = QColor(QLatin1String("#1F1F1F"));
     m_dialHandleColor = QColor(QLatin1String("#8A8A8A"));

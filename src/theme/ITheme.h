@@ -84,9 +84,9 @@ class ITheme : public QObject {
     Q_PROPERTY(QColor switchIndicatorColorDisabled READ switchIndicatorColorDisabled CONSTANT)
     Q_PROPERTY(int switchIndicatorHeight READ switchIndicatorHeight CONSTANT)
     Q_PROPERTY(int switchIndicatorWidth READ switchIndicatorWidth CONSTANT)
-    Q_PROPERTY(int switchIndicatorRaduis READ switchIndicatorRaduis CONSTANT)
+    Q_PROPERTY(int switchIndicatorRadius READ switchIndicatorRadius CONSTANT)
     Q_PROPERTY(int switchIndicatorHandleSize READ switchIndicatorHandleSize CONSTANT)
-    Q_PROPERTY(int switchIndicatorHandleRaduis READ switchIndicatorHandleRaduis CONSTANT)
+    Q_PROPERTY(int switchIndicatorHandleRadius READ switchIndicatorHandleRadius CONSTANT)
     Q_PROPERTY(QColor dialBackgroundColor READ dialBackgroundColor CONSTANT)
     Q_PROPERTY(QColor dialBackgroundBorderColor READ dialBackgroundBorderColor CONSTANT)
     Q_PROPERTY(QColor dialHandleColor READ dialHandleColor CONSTANT)
@@ -185,9 +185,9 @@ public:
     QColor switchIndicatorColorDisabled() const { return m_switchIndicatorColorDisabled; }
     int switchIndicatorHeight() const { return m_switchIndicatorHeight; }
     int switchIndicatorWidth() const { return m_switchIndicatorWidth; }
-    int switchIndicatorRaduis() const { return m_switchIndicatorRaduis; }
+    int switchIndicatorRadius() const { return m_switchIndicatorRadius; }
     int switchIndicatorHandleSize() const { return m_switchIndicatorHandleSize; }
-    int switchIndicatorHandleRaduis() const { return m_switchIndicatorHandleRaduis; }
+    int switchIndicatorHandleRadius() const { return m_switchIndicatorHandleRadius; }
     QColor dialBackgroundColor() const { return m_dialBackgroundColor; }
     QColor dialBackgroundBorderColor() const { return m_dialBackgroundBorderColor; }
     QColor dialHandleColor() const { return m_dialHandleColor; }
@@ -273,9 +273,9 @@ protected:
     QColor m_switchIndicatorColorDisabled;
     int m_switchIndicatorHeight = 0;
     int m_switchIndicatorWidth = 0;
-    int m_switchIndicatorRaduis = 0;
+    int m_switchIndicatorRadius = 0;
     int m_switchIndicatorHandleSize = 0;
-    int m_switchIndicatorHandleRaduis = 0;
+    int m_switchIndicatorHandleRadius = 0;
     QColor m_dialBackgroundColor;
     QColor m_dialBackgroundBorderColor;
     QColor m_dialHandleColor;

@@ -20,6 +20,8 @@ namespace UIModels {
 class UIKesEqBandsModel;
 }
 
+Q_MOC_INCLUDE("ui_models/UIKesEqBandsModel.h")
+
 namespace UIMediators {
 
 // The headset's settings as QML properties. Every write goes to the device model; the new value
@@ -28,7 +30,7 @@ namespace UIMediators {
 // per model and hardware family) and saves and loads a preset as a "lvreq" file.
 class UIKesSettingsMediator final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* eqBandsModel READ getEqBandsModel CONSTANT)
+    Q_PROPERTY(UIModels::UIKesEqBandsModel* eqBandsModel READ eqBands CONSTANT)
     Q_PROPERTY(QStringListModel* customEqsNamesModel READ getCustomEqsNamesModel CONSTANT)
     Q_PROPERTY(QStringList ancModes READ getAncModes CONSTANT)
     Q_PROPERTY(int gameChatMix READ getGameChatMix WRITE setGameChatMix NOTIFY gameChatMixChanged)

@@ -15,6 +15,8 @@ class UINotificationsModel;
 class UINotificationsSortFilterModel;
 } // namespace UIModels
 
+Q_MOC_INCLUDE("ui_models/UINotificationsSortFilterModel.h")
+
 namespace UIMediators {
 
 class UIAppMediator;
@@ -27,7 +29,7 @@ class UIAppMediator;
 // to the cache when it is destroyed.
 class UINotificationsMediator final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QObject* notificationsModel READ getNotificationsModel CONSTANT)
+    Q_PROPERTY(UIModels::UINotificationsSortFilterModel* notificationsModel READ notificationsModel CONSTANT)
     Q_PROPERTY(int newNotificationsCount READ getNewsCount NOTIFY newsCountChanged)
 
 public:
@@ -36,6 +38,7 @@ public:
 
     // The sorted and filtered list the drawer shows.
     QObject* getNotificationsModel() const;
+    UIModels::UINotificationsSortFilterModel* notificationsModel() const { return m_proxy; }
     // Rows shown and not yet seen.
     int getNewsCount() const;
 

@@ -18,19 +18,24 @@ class UIKesSettingsMediator;
 class UIKesStatusMediator;
 } // namespace UIMediators
 
+Q_MOC_INCLUDE("ui_mediators/UIKesFwMediator.h")
+Q_MOC_INCLUDE("ui_mediators/UIKesHeadMediator.h")
+Q_MOC_INCLUDE("ui_mediators/UIKesSettingsMediator.h")
+Q_MOC_INCLUDE("ui_mediators/UIKesStatusMediator.h")
+
 namespace UIModels {
 
 class IAppServices;
 
 // The UI model of the headset family: owns the headset device model and the four headset
 // mediators, refreshes them when a headset has been loaded and then announces modelReady.
-class UIKestrinModel final : public IUIModel {
+class UIKestrinModel final : public UIModels::IUIModel {
     Q_OBJECT
     Q_PROPERTY(KestrinType kestrinType READ getKestrinType NOTIFY kestrinTypeChanged)
-    Q_PROPERTY(QObject* statusMediator READ getStatusMediator CONSTANT)
-    Q_PROPERTY(QObject* settingsMediator READ getSettingsMediator CONSTANT)
-    Q_PROPERTY(QObject* fwMediator READ getFwMediator CONSTANT)
-    Q_PROPERTY(QObject* headMediator READ getHeadMediator CONSTANT)
+    Q_PROPERTY(UIMediators::UIKesStatusMediator* statusMediator READ statusMediator CONSTANT)
+    Q_PROPERTY(UIMediators::UIKesSettingsMediator* settingsMediator READ settingsMediator CONSTANT)
+    Q_PROPERTY(UIMediators::UIKesFwMediator* fwMediator READ fwMediator CONSTANT)
+    Q_PROPERTY(UIMediators::UIKesHeadMediator* headMediator READ headMediator CONSTANT)
 
 public:
     // The same numbers as DeviceType.

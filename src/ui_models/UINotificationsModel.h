@@ -23,7 +23,8 @@ namespace UIModels {
 // A new list is turned into single-row removals and block insertions at the head or the tail
 // whenever the change allows it, and a model reset only otherwise, so that the drawer's list can
 // animate item by item.
-class UINotificationsModel final : public QAbstractListModel {
+// Not final: the QML module declares the class, and its registration derives from it.
+class UINotificationsModel : public QAbstractListModel {
     Q_OBJECT
 
 public:

@@ -6,7 +6,8 @@ namespace UIModels {
 
 // The rows of UINotificationsModel that are to be shown, newest first; rows of the same date keep
 // the order of the source model, so the two update notices lead.
-class UINotificationsSortFilterModel final : public QSortFilterProxyModel {
+// Not final: the QML module declares the class, and its registration derives from it.
+class UINotificationsSortFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
 
 public:

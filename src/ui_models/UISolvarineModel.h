@@ -14,6 +14,8 @@ namespace UIMediators {
 class UISlvFwMediator;
 }
 
+Q_MOC_INCLUDE("ui_mediators/UISlvFwMediator.h")
+
 namespace UIModels {
 
 class IAppServices;
@@ -22,9 +24,9 @@ class IAppServices;
 // mediator, refreshes the mediator when a serial device has been loaded and then announces
 // modelReady. The hardware bus never finds such a device in this build, so in a normal run the
 // model never becomes ready.
-class UISolvarineModel final : public IUIModel {
+class UISolvarineModel final : public UIModels::IUIModel {
     Q_OBJECT
-    Q_PROPERTY(QObject* fwMediator READ getFwMediator CONSTANT)
+    Q_PROPERTY(UIMediators::UISlvFwMediator* fwMediator READ fwMediator CONSTANT)
 
 public:
     UISolvarineModel(Devices::DeviceProxy& proxy, IAppServices& app, QObject* parent);

@@ -71,7 +71,7 @@ void TestAppWindow::initTestCase()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     QSignalSpy warnings(m_engine.get(), &QQmlEngine::warnings);
-    m_engine->rootContext()->setContextProperty(QStringLiteral("App"), &m_app);
+    m_app.provideTo(*m_engine);
     m_engine->addImportPath(QStringLiteral(":/qml"));
     m_engine->load(QUrl(QStringLiteral("qrc:/qml/Velmor/Main.qml")));
     QCOMPARE(m_engine->rootObjects().size(), 1);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QQuickWindow>
 
 namespace {
@@ -13,7 +14,7 @@ const char* const CapturedSchemes[] = {"", "http", "https", "mailto", "file", "q
 } // namespace
 
 TestApp::TestApp(QObject* parent)
-    : QObject(parent)
+    : Qml::IApp(parent)
     , m_theme(new Theme::DarkTheme(this))
 {
 }
@@ -26,7 +27,7 @@ TestApp::~TestApp()
     }
 }
 
-QObject* TestApp::theme() const
+Theme::ITheme* TestApp::theme() const
 {
     return m_theme;
 }
@@ -39,14 +40,10 @@ void TestApp::setAnimationsEnabled(bool enabled)
     emit animationsEnabledChanged();
 }
 
-QString TestApp::applicationName() const
+QString TestApp::readTextFile(const QString& path) const
 {
-    return QCoreApplication::applicationName();
-}
-
-QString TestApp::applicationVersion() const
-{
-    return QCoreApplication::applicationVersion();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 void TestApp::clearOpenedUrls()
@@ -61,7 +58,7 @@ namespace {
 
 // Stores `object` and announces it; announces again when the object goes away, as the pointer
 // then reads null.
-void Replace(QPointer<QObject>& slot, QObject* object, TestApp* app, void (TestApp::*changed)())
+void Replace(QPointer<QObject>& slot, QObject* object, TestApp* app, void (Qml::IApp::*changed)())
 {
     if (slot == object)
         return;
@@ -77,17 +74,17 @@ void Replace(QPointer<QObject>& slot, QObject* object, TestApp* app, void (TestA
 
 void TestApp::setUiModel(QObject* model)
 {
-    Replace(m_uiModel, model, this, &TestApp::uiModelChanged);
+    Replace(m_uiModel, model, this, &Qml::IApp::uiModelChanged);
 }
 
 void TestApp::setAppMediator(QObject* mediator)
 {
-    Replace(m_appMediator, mediator, this, &TestApp::appMediatorChanged);
+    Replace(m_appMediator, mediator, this, &Qml::IApp::appMediatorChanged);
 }
 
 void TestApp::setNotificationsMediator(QObject* mediator)
 {
-    Replace(m_notificationsMediator, mediator, this, &TestApp::notificationsMediatorChanged);
+    Replace(m_notificationsMediator, mediator, this, &Qml::IApp::notificationsMediatorChanged);
 }
 
 void TestApp::record(const QString& call)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qml/IApp.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -9,8 +11,8 @@ namespace Theme {
 class ITheme;
 }
 
-// Stands in for the application object as the QML context property "App" in the QML tests and
-// the gallery: the real dark theme, an animation switch that tests may flip, and a record of
+// Stands in for the application object as the QML singleton "App" in the QML tests and the
+// gallery: the real dark theme, an animation switch that tests may flip, and a record of
 // every URL that QML asked the desktop to open (nothing is really opened).
 //
 // Screens and dialogs reach the native side through App.uiModel, App.appMediator and
@@ -18,12 +20,10 @@ class ITheme;
 // invokables (setSimulationAllowed, selectDevice, openPermissions, exit) do nothing but append
 // a line to App.calls, as "setSimulationAllowed(true)" or "exit(0)"; stand-ins may append their
 // calls to the same list through App.record(), so a test sees every call in its order.
-class TestApp : public QObject {
+class TestApp : public Qml::IApp {
     Q_OBJECT
-    Q_PROPERTY(QObject* theme READ theme CONSTANT)
+    // App's, writable here.
     Q_PROPERTY(bool animationsEnabled READ animationsEnabled WRITE setAnimationsEnabled NOTIFY animationsEnabledChanged)
-    Q_PROPERTY(QString applicationName READ applicationName CONSTANT)
-    Q_PROPERTY(QString applicationVersion READ applicationVersion CONSTANT)
     Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
     Q_PROPERTY(QObject* uiModel READ uiModel WRITE setUiModel NOTIFY uiModelChanged)
     Q_PROPERTY(bool deviceSearchDone MEMBER m_deviceSearchDone NOTIFY deviceSearchDoneChanged)
@@ -38,23 +38,23 @@ public:
     explicit TestApp(QObject* parent = nullptr);
     ~TestApp() override;
 
-    QObject* theme() const;
+    Theme::ITheme* theme() const override;
 
-    bool animationsEnabled() const { return m_animationsEnabled; }
+    bool animationsEnabled() const override { return m_animationsEnabled; }
     void setAnimationsEnabled(bool enabled);
-
-    QString applicationName() const;
-    QString applicationVersion() const;
+    bool deviceSearchDone() const override { return m_deviceSearchDone; }
+    bool firstFrameShown() const override { return m_firstFrameShown; }
+    bool windowCompositing() const override { return m_windowCompositing; }
 
     QStringList openedUrls() const { return m_openedUrls; }
     Q_INVOKABLE void clearOpenedUrls();
 
     // The stand-ins a test sets; each reads null again once its object is destroyed.
-    QObject* uiModel() const { return m_uiModel; }
+    QObject* uiModel() const override { return m_uiModel; }
     void setUiModel(QObject* model);
-    QObject* appMediator() const { return m_appMediator; }
+    QObject* appMediator() const override { return m_appMediator; }
     void setAppMediator(QObject* mediator);
-    QObject* notificationsMediator() const { return m_notificationsMediator; }
+    QObject* notificationsMediator() const override { return m_notificationsMediator; }
     void setNotificationsMediator(QObject* mediator);
 
     QStringList calls() const { return m_calls; }
@@ -62,16 +62,21 @@ public:
     Q_INVOKABLE void clearCalls();
 
     // App's invokables: recorded, nothing else.
-    Q_INVOKABLE void setSimulationAllowed(bool allowed);
-    Q_INVOKABLE void selectDevice(int type);
-    Q_INVOKABLE void openPermissions();
-    Q_INVOKABLE void exit(int returnCode);
+    void setSimulationAllowed(bool allowed) override;
+    void selectDevice(int type) override;
+    void openPermissions() override;
+    void exit(int returnCode) override;
+    // The cursor is left alone (not recorded).
+    void setCursor(int) override { }
+    void restoreCursor() override { }
+    // As App's.
+    QString readTextFile(const QString& path) const override;
     // As App's: firstFrameShown turns true once `window` has swapped a frame; never reset, so a
     // later window of the same test finds it true at once.
-    Q_INVOKABLE void watchFirstFrame(QObject* window);
+    void watchFirstFrame(QObject* window) override;
     // App's tells its building pace; here nothing is paced, so it does nothing (and is not
     // recorded: the window calls it on its own, not on a user's action).
-    Q_INVOKABLE void windowContentShown() { }
+    void windowContentShown() override { }
 
     // Routes QDesktopServices::openUrl (and so Qt.openUrlExternally) to this object for the
     // usual schemes, the empty one included, until the object is destroyed.
@@ -82,19 +87,10 @@ public slots:
     void openUrl(const QUrl& url);
 
 signals:
-    void animationsEnabledChanged();
+    // App's window requests (showAppWindow, quitApp, requestInputMonitoring) are the base's; a
+    // test emits them.
     void openedUrlsChanged();
-    void uiModelChanged();
-    void deviceSearchDoneChanged();
-    void appMediatorChanged();
-    void notificationsMediatorChanged();
     void callsChanged();
-    void firstFrameShownChanged();
-    void windowCompositingChanged();
-    // App's window requests; a test emits them.
-    void showAppWindow();
-    void quitApp();
-    void requestInputMonitoring();
 
 private:
     Theme::ITheme* m_theme = nullptr;

@@ -9,7 +9,7 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
-// Gives every QML test file the context the controls expect: "App" with the real theme and a
+// Gives every QML test file the context the controls expect: the singleton App with the real theme and a
 // switchable animation setting, the module's import path, the application fonts and the enum
 // types of "Velmor.Enums".
 class QmlTestSetup : public QObject {
@@ -36,6 +36,8 @@ public slots:
         engine->setNetworkAccessManagerFactory(&m_network);
         auto* app = new TestApp(engine);
         app->captureOpenedUrls();
+        Qml::IApp::Provide(*engine, *app);
+        // The test files name it too, without importing the module.
         engine->rootContext()->setContextProperty(QStringLiteral("App"), app);
         engine->rootContext()->setContextProperty(QStringLiteral("HeldRequests"), &HeldRequestLog::Instance());
     }

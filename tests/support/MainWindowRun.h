@@ -44,7 +44,7 @@ public:
             for (const QQmlError& warning : warnings)
                 m_warnings << warning.toString();
         });
-        m_engine.rootContext()->setContextProperty(QStringLiteral("App"), &app);
+        app.provideTo(m_engine);
         m_engine.addImportPath(QStringLiteral(":/qml"));
         m_engine.load(QUrl(QStringLiteral("qrc:/qml/Velmor/Main.qml")));
         if (beforeBuilding && window())

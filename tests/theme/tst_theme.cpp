@@ -100,9 +100,9 @@ const QList<QPair<const char*, QVariant>>& ExpectedProperties()
         {"switchIndicatorColorDisabled", rgb("#181818")},
         {"switchIndicatorHeight", 20},
         {"switchIndicatorWidth", 36},
-        {"switchIndicatorRaduis", 6},
+        {"switchIndicatorRadius", 6},
         {"switchIndicatorHandleSize", 16},
-        {"switchIndicatorHandleRaduis", 4},
+        {"switchIndicatorHandleRadius", 4},
         {"dialBackgroundColor", rgb("#111111")},
         {"dialBackgroundBorderColor", rgb("#1F1F1F")},
         {"dialHandleColor", rgb("#8A8A8A")},
@@ -228,8 +228,8 @@ void TestTheme::qmlReadsValuesAndRejectsWrites_data()
                           << "0.5";
     QTest::newRow("string") << "resourcesPath"
                             << "qrc:/dark/";
-    QTest::newRow("misspelt radius") << "switchIndicatorRaduis"
-                                     << "6";
+    QTest::newRow("switch radius") << "switchIndicatorRadius"
+                                   << "6";
 }
 
 void TestTheme::qmlReadsValuesAndRejectsWrites()

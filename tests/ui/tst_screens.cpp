@@ -1,8 +1,9 @@
 // The device screens loaded headless from the real QML module, against the real headset UI model
 // and its mediators over the in-memory test headset. Each screens/tst_*.qml file is a test
-// of its own; "App" gives it the theme, the UI model and a way to plug headsets.
+// of its own; the singleton App gives it the theme, the UI model and a way to plug headsets.
 
 #include "FakeAppServices.h"
+#include "qml/IApp.h"
 #include "ui_models/QmlEnumTypes.h"
 
 #include "devices/DeviceProxy.h"
@@ -94,17 +95,15 @@ void Start()
 // The application object as the screens see it: the real dark theme, a switchable animation
 // setting, the current UI model, the notifications stand-in, and a record of every address
 // handed to the desktop (nothing is opened).
-class ScreensTestApp : public QObject {
+class ScreensTestApp : public Qml::IApp {
     Q_OBJECT
-    Q_PROPERTY(QObject* theme READ theme CONSTANT)
+    // App's, writable here.
     Q_PROPERTY(bool animationsEnabled MEMBER m_animationsEnabled NOTIFY animationsEnabledChanged)
     Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
-    Q_PROPERTY(QObject* uiModel READ uiModel NOTIFY uiModelChanged)
-    Q_PROPERTY(QObject* notificationsMediator READ notificationsMediator CONSTANT)
 
 public:
     explicit ScreensTestApp(QObject* parent)
-        : QObject(parent)
+        : Qml::IApp(parent)
         , m_theme(new Theme::DarkTheme(this))
         , m_notifications(new ScreensNotifications(this))
         , m_kestrinModel(new UIModels::UIKestrinModel(&m_proxy, &m_services, this))
@@ -120,7 +119,12 @@ public:
         delete m_solvarineModel;
     }
 
-    QObject* theme() const { return m_theme; }
+    Theme::ITheme* theme() const override { return m_theme; }
+    bool animationsEnabled() const override { return m_animationsEnabled; }
+    QObject* appMediator() const override { return nullptr; }
+    bool deviceSearchDone() const override { return true; }
+    bool firstFrameShown() const override { return true; }
+    bool windowCompositing() const override { return true; }
     QStringList openedUrls() const { return m_openedUrls; }
     Q_INVOKABLE void clearOpenedUrls()
     {
@@ -133,8 +137,8 @@ public:
             QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");
     }
 
-    QObject* uiModel() const { return m_uiModel; }
-    QObject* notificationsMediator() const { return m_notifications; }
+    QObject* uiModel() const override { return m_uiModel; }
+    QObject* notificationsMediator() const override { return m_notifications; }
 
     // Makes a new headset current and the headset UI model App's model. `category` is the
     // UIModel.Category number (1 simulated, 2 hardware). The headset has its four custom presets,
@@ -201,7 +205,7 @@ public:
     Q_INVOKABLE void selectSolvarine() { setUiModel(m_solvarineModel); }
 
     // What the dialogs ask of the application object, recorded as "setSimulationAllowed(true)".
-    Q_INVOKABLE void setSimulationAllowed(bool allowed)
+    void setSimulationAllowed(bool allowed) override
     {
         m_calls.append(QStringLiteral("setSimulationAllowed(%1)").arg(allowed ? "true" : "false"));
     }
@@ -250,10 +254,18 @@ public slots:
         emit openedUrlsChanged();
     }
 
+    // The rest of App's invokables do nothing here.
+    void selectDevice(int) override { }
+    void setCursor(int) override { }
+    void restoreCursor() override { }
+    QString readTextFile(const QString&) const override { return {}; }
+    void openPermissions() override { }
+    void exit(int) override { }
+    void watchFirstFrame(QObject*) override { }
+    void windowContentShown() override { }
+
 signals:
-    void animationsEnabledChanged();
     void openedUrlsChanged();
-    void uiModelChanged();
 
 private:
     static constexpr const char* CapturedSchemes[] = {"", "http", "https", "mailto", "file"};
@@ -302,6 +314,8 @@ public slots:
         engine->addImportPath(QStringLiteral(":/qml"));
         auto* app = new ScreensTestApp(engine);
         app->captureOpenedUrls();
+        Qml::IApp::Provide(*engine, *app);
+        // The test files name it too, without importing the module.
         engine->rootContext()->setContextProperty(QStringLiteral("App"), app);
     }
 

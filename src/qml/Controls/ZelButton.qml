@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // The primary text button. Users may rebind textColor and backgroundColor.

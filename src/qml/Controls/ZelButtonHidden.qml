@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 
 // The low-emphasis variant of ZelButton: no fill until hovered or pressed.
 ZelButton {

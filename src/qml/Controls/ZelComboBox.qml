@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // Drop-down list. The popup opens directly below the box and is never taller than the

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // A side panel that slides in from the right edge of the window. Users set y, width and height.

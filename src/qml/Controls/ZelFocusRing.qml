@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 
 // The keyboard focus mark of a control: a ring in the theme's accent colour just outside the
 // item it surrounds, shown only while the control has focus from the keyboard (Tab, Backtab or a

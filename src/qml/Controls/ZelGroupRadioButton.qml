@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // One segment of a segmented button group; exclusive among its sibling radio buttons.

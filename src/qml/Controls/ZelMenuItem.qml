@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // An entry of the side navigation menu: an icon in an 80 px slot, and its text beside it

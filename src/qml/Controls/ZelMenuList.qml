@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // Pop-up menu listing `menuItems` as rows; reports the row clicked after closing itself.

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // One row of a ZelMenuList. It has no pressed or disabled look.

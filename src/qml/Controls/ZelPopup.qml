@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // The base of every popup. Not modal, yet by default pseudo-modal: while it is open the window

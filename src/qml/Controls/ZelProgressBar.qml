@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // Flat progress bar: a rounded track with the filled part inside a 2 px margin.

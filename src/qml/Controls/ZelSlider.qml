@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // Horizontal or vertical slider: a track filled up to the position and a framed handle.

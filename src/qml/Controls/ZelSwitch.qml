@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Layouts
 import QtQuick.Templates as T
 
@@ -26,14 +27,14 @@ T.Switch {
         x: internal.hasLabel ? control.width - width - control.rightPadding
                             : control.leftPadding + (control.availableWidth - width) / 2
         y: control.topPadding
-        radius: App.theme.switchIndicatorRaduis
+        radius: App.theme.switchIndicatorRadius
         color: !control.enabled ? App.theme.switchColorDisabled
              : control.checked ? App.theme.switchColorActive
              : App.theme.switchColorRegular
 
         ZelFocusRing {
             control: control
-            innerRadius: App.theme.switchIndicatorRaduis
+            innerRadius: App.theme.switchIndicatorRadius
         }
 
         Rectangle {
@@ -44,7 +45,7 @@ T.Switch {
             y: (parent.height - height) / 2
             width: App.theme.switchIndicatorHandleSize
             height: App.theme.switchIndicatorHandleSize
-            radius: App.theme.switchIndicatorHandleRaduis
+            radius: App.theme.switchIndicatorHandleRadius
             color: control.enabled ? App.theme.switchIndicatorColorRegular
                                    : App.theme.switchIndicatorColorDisabled
 

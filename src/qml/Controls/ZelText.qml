@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 
 // Body text of the whole interface: plain text on a fixed line grid of 1.4 × the pixel size.
 Text {

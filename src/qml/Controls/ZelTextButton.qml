@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // A plain text button without a background.

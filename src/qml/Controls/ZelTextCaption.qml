@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 
 // Caption in the display family. Keeps its colour when disabled; users override it.
 Text {

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // The single-line text input with a themed placeholder. It draws no frame: users add one.

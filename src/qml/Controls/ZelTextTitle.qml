@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 
 ZelText {
     color: enabled ? App.theme.colorTitle : App.theme.colorTextDisabled

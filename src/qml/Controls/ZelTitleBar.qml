@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 
 // The common base of the window's own title bars: which buttons exist and react, the signal
 // that reports what the user did, and the separator line under the bar. The platform title

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Velmor.Enums 1.0
+import Velmor
 
 import "../Controls"
 

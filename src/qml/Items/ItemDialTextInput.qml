@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Templates as T
 
 // The figure in the middle of a dial: a text that looks like a label, lights up under the

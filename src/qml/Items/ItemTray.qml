@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import Qt.labs.platform as Platform
 
 // The tray icon with its menu. The window creates it once its first frame is on screen: loading

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Velmor
 
 // A column of tick marks from the top edge to the bottom edge; the ticks listed in
 // `majorIndices` (counted from the top) are twice as long. Needs at least two ticks.

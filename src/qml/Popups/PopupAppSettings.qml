@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Dialogs
 import QtQuick.Layouts
-import Velmor.Enums 1.0
+import Velmor
 
 import "../Controls"
 import "../Dialogs"

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 
-import Velmor.Enums 1.0
+import Velmor
 
 import "../Controls"
 import "WebLinks.js" as WebLinks
@@ -42,7 +42,7 @@ RoundedRectangle {
         readonly property string menuExpandArrowIcon: "arrow-right.svg"
         readonly property string menuCollapseArrowIcon: "arrow-left.svg"
 
-        readonly property var uiModel: App.uiModel
+        readonly property UIKestrinModel uiModel: App.uiModel?.type === UIModel.Kestrin ? App.uiModel : null
         readonly property bool isFullHw: isFullHardware(uiModel)
 
         readonly property var menuItemIcon: ["sound.svg", "equalizer.svg", "microphone.svg",

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 
-import Velmor.Enums 1.0
+import Velmor
 
 import "../Controls"
 import "../Items"
@@ -18,12 +18,12 @@ RoundedRectangle {
     QtObject {
         id: internal
 
-        readonly property var uiModel: App.uiModel
+        readonly property UIKestrinModel uiModel: App.uiModel?.type === UIModel.Kestrin ? App.uiModel : null
         // Null-safe: the screen may outlive the headset model by a moment when the main window
         // switches to another screen.
-        readonly property var statusMediator: uiModel?.statusMediator ?? null
-        readonly property var fwMediator: uiModel?.fwMediator ?? null
-        readonly property var headMediator: uiModel?.headMediator ?? null
+        readonly property UIKesStatusMediator statusMediator: uiModel?.statusMediator ?? null
+        readonly property UIKesFwMediator fwMediator: uiModel?.fwMediator ?? null
+        readonly property UIKesHeadMediator headMediator: uiModel?.headMediator ?? null
         readonly property int category: uiModel?.category ?? UIModel.Stub
         readonly property int kestrinType: uiModel?.kestrinType ?? UIKestrinModel.None
         readonly property int batteryPercentage: statusMediator?.batteryPercentage ?? 0

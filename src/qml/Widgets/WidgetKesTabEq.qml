@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Dialogs
 import QtQuick.Layouts
 
-import Velmor.Enums 1.0
+import Velmor
 
 import "../Controls"
 import "../Dialogs"
@@ -20,11 +20,11 @@ Item {
     QtObject {
         id: internal
 
-        readonly property var uiModel: App.uiModel
+        readonly property UIKestrinModel uiModel: App.uiModel?.type === UIModel.Kestrin ? App.uiModel : null
         // Null-safe: the screen may outlive the headset model by a moment when the main window
         // switches to another screen.
-        readonly property var settingsMediator: uiModel?.settingsMediator ?? null
-        readonly property var eqBandsModel: settingsMediator?.eqBandsModel ?? null
+        readonly property UIKesSettingsMediator settingsMediator: uiModel?.settingsMediator ?? null
+        readonly property UIKesEqBandsModel eqBandsModel: settingsMediator?.eqBandsModel ?? null
         readonly property var customEqsNamesModel: settingsMediator?.customEqsNamesModel ?? null
         readonly property bool isHardware: uiModel?.category === UIModel.Hardware
         readonly property int currentEqIndex: settingsMediator?.currentEqIndex ?? 0

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 
-import Velmor.Enums 1.0
+import Velmor
 
 import "../Controls"
 import "../Dialogs"
@@ -39,7 +39,7 @@ Item {
         // Null-safe: the screen may outlive the headset model by a moment when the main window
         // switches to another screen.
         readonly property var fwMediator: uiModel?.fwMediator ?? null
-        readonly property var settingsMediator: uiModel?.settingsMediator ?? null
+        readonly property UIKesSettingsMediator settingsMediator: uiModel?.settingsMediator ?? null
         readonly property int kestrinType: uiModel?.kestrinType ?? UIKestrinModel.None
         // An unknown model keeps the last link.
         property string fwInfoLink: ""

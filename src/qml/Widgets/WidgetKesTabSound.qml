@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 
-import Velmor.Enums 1.0
+import Velmor
 
 import "../Controls"
 import "../Items"
@@ -19,10 +19,10 @@ Item {
     QtObject {
         id: internal
 
-        readonly property var uiModel: App.uiModel
+        readonly property UIKestrinModel uiModel: App.uiModel?.type === UIModel.Kestrin ? App.uiModel : null
         // Null-safe: the screen may outlive the headset model by a moment when the main window
         // switches to another screen.
-        readonly property var settingsMediator: uiModel?.settingsMediator ?? null
+        readonly property UIKesSettingsMediator settingsMediator: uiModel?.settingsMediator ?? null
         readonly property bool isHardware: uiModel?.category === UIModel.Hardware
         readonly property int kestrinType: uiModel?.kestrinType ?? UIKestrinModel.None
         readonly property int gameChatMix: settingsMediator?.gameChatMix ?? 0

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Velmor
 import QtQuick.Layouts
 
 import "../Controls"

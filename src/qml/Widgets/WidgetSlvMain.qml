@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 
 import "../Controls"
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Velmor
 
 // A window for the start-up tests in place of the application's: it reports what the test needs
 // on the standard error stream and ends with codes of its own.

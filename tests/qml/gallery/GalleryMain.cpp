@@ -45,6 +45,8 @@ int main(int argc, char* argv[])
     app.setAnimationsEnabled(!parser.isSet(noAnimationsOption));
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral(":/qml"));
+    Qml::IApp::Provide(engine, app);
+    // The gallery's own files name it too, without importing the module.
     engine.rootContext()->setContextProperty(QStringLiteral("App"), &app);
     // The input controls' page lives in a file of its own; shown when it is there.
     const QString inputsFile = QStringLiteral(VELMOR_GALLERY_DIR "/GalleryInputs.qml");

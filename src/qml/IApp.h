@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace Theme {
+class ITheme;
+}
+
+Q_MOC_INCLUDE("theme/ITheme.h")
+
+namespace Qml {
+
+// What the screens see of the application object: the QML singleton "App" of the module
+// "Velmor" (QmlTypes.h declares it there). The application object (a QApplication, which QML
+// cannot take as a singleton type of its own) answers through an object of this class that it
+// owns; a test stands in for it with another. Each engine is given its object with Provide()
+// before it loads a component that names App.
+class IApp : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Theme::ITheme* theme READ theme NOTIFY themeChanged)
+    // The UI model of the current device, null until the first choice, and the two application
+    // mediators. Still plain objects here: the QML tests stand in for them with QML objects.
+    Q_PROPERTY(QObject* uiModel READ uiModel NOTIFY uiModelChanged)
+    // The UI model type (UIModel.Kestrin, UIModel.Solvarine) of a device whose set-up is under
+    // way, until its model is the current one; UIModel.Unknown when there is none. The window
+    // builds that device's screen meanwhile, unseen.
+    Q_PROPERTY(int settingUpModelType READ settingUpModelType NOTIFY settingUpModelTypeChanged)
+    Q_PROPERTY(QObject* appMediator READ appMediator NOTIFY appMediatorChanged)
+    Q_PROPERTY(QObject* notificationsMediator READ notificationsMediator NOTIFY notificationsMediatorChanged)
+    Q_PROPERTY(bool animationsEnabled READ animationsEnabled NOTIFY animationsEnabledChanged)
+    Q_PROPERTY(int deviceId READ deviceId NOTIFY deviceIdChanged)
+    Q_PROPERTY(bool deviceSearchDone READ deviceSearchDone NOTIFY deviceSearchDoneChanged)
+    Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY firstFrameShownChanged)
+    // False while nothing composites the window: its transparent corners would show black, so
+    // the window draws square ones.
+    Q_PROPERTY(bool windowCompositing READ windowCompositing NOTIFY windowCompositingChanged)
+    Q_PROPERTY(QString applicationName READ applicationName CONSTANT)
+    Q_PROPERTY(QString applicationVersion READ applicationVersion CONSTANT)
+
+public:
+    explicit IApp(QObject* parent = nullptr);
+    ~IApp() override;
+
+    // The singleton's factory: the object given to `engine` with Provide(), which stays the
+    // caller's.
+    static IApp* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+    // Makes `app` the App of the components that `engine` loads from now on; `app` must outlive
+    // the engine's use of it.
+    static void Provide(QQmlEngine& engine, IApp& app);
+
+    virtual Theme::ITheme* theme() const = 0;
+    virtual QObject* uiModel() const = 0;
+    virtual int settingUpModelType() const { return 0; }
+    virtual QObject* appMediator() const = 0;
+    virtual QObject* notificationsMediator() const = 0;
+    virtual bool animationsEnabled() const = 0;
+    virtual int deviceId() const { return -1; }
+    virtual bool deviceSearchDone() const = 0;
+    virtual bool firstFrameShown() const = 0;
+    virtual bool windowCompositing() const = 0;
+    // The application's name and version as the start-up sets them.
+    QString applicationName() const;
+    QString applicationVersion() const;
+
+    // 1: the headset family, 2: the serial-port device; any other number is ignored.
+    Q_INVOKABLE virtual void selectDevice(int type) = 0;
+    // While allowed, a removed current device is replaced by the simulated headset.
+    Q_INVOKABLE virtual void setSimulationAllowed(bool allowed) = 0;
+    Q_INVOKABLE virtual void setCursor(int cursor) = 0;
+    Q_INVOKABLE virtual void restoreCursor() = 0;
+    // The whole file decoded as UTF-8; empty when it cannot be read.
+    Q_INVOKABLE virtual QString readTextFile(const QString& path) const = 0;
+    // Opens the platform's permission settings where a platform needs them.
+    Q_INVOKABLE virtual void openPermissions() = 0;
+    // Ends the event loop with `returnCode`.
+    Q_INVOKABLE virtual void exit(int returnCode) = 0;
+    // The window names itself for the first-frame event (firstFrameShown).
+    Q_INVOKABLE virtual void watchFirstFrame(QObject* window) = 0;
+    // The window shows its first content.
+    Q_INVOKABLE virtual void windowContentShown() = 0;
+
+signals:
+    // Another start of the program asked this one to show its window.
+    void showAppWindow();
+    // Declared for the window; nothing on this platform emits them.
+    void quitApp();
+    void requestInputMonitoring();
+    void themeChanged();
+    void uiModelChanged();
+    void settingUpModelTypeChanged();
+    void appMediatorChanged();
+    void notificationsMediatorChanged();
+    void animationsEnabledChanged();
+    void deviceIdChanged();
+    void deviceSearchDoneChanged();
+    void firstFrameShownChanged();
+    void windowCompositingChanged();
+};
+
+} // namespace Qml
