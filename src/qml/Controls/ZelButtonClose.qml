@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Layouts
 
 // The close button of the drawers and the notification cards: the close picture, lit while the

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 
-import Velmor.Enums 1.0
+import Velmor
 
 // The microphone's noise-removal level, as the Sound and Microphone pages both offer it: the
 // title (named after the headset model) with its hint, and the Off/Low/High buttons. The owner
