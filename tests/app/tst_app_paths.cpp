@@ -68,6 +68,23 @@ Notification TextNews(int id, std::initializer_list<DeviceType> devices)
 
 using TestSupport::WorkerThreadBus;
 
+// Serves a kestrin_2 firmware list of the given version, with an image for every hardware
+// variant, and returns the list's path.
+QString ServeKestrin2Manifest(TestHttpServer& server, const QString& version,
+                              TestHttpServer::Fault fault = TestHttpServer::Fault::None)
+{
+    const QString manifestPath = QStringLiteral("/kes2/manifest.json");
+    QJsonObject manifest{{QStringLiteral("version"), version}};
+    for (KestrinHwType hw : Enumer<KestrinHwType>::Values()) {
+        const QString name = Enumer<KestrinHwType>::NameOrNull(hw);
+        const QString path = QStringLiteral("/kes2/%1.bin").arg(name);
+        server.serve(path, QByteArray(1, '\0') + "image " + name.toUtf8()); // binary, as firmware is
+        manifest.insert(name, server.origin(path));
+    }
+    server.serve(manifestPath, QJsonDocument(manifest).toJson(), fault);
+    return manifestPath;
+}
+
 Devices::SharedDeviceImpl HardwareDevice(DeviceType type)
 {
     return TestSupport::TestKestrinDevice::Make(type);
@@ -263,15 +280,7 @@ void TestAppPaths::arrivalChecksFirmwareOnlyWithoutAList()
     // The firmware list of kestrin_2 is already saved, from the local server.
     NetworkUpdater* updater = m_app->getNetworkUpdater();
     updater->setSslConfiguration(TestHttpServer::clientSslConfiguration());
-    const QString manifestPath = QStringLiteral("/kes2/manifest.json");
-    QJsonObject manifest{{QStringLiteral("version"), QStringLiteral("2.0.1")}};
-    for (KestrinHwType hw : Enumer<KestrinHwType>::Values()) {
-        const QString name = Enumer<KestrinHwType>::NameOrNull(hw);
-        const QString path = QStringLiteral("/kes2/%1.bin").arg(name);
-        server.serve(path, QByteArray(1, '\0') + "image " + name.toUtf8()); // binary, as firmware is
-        manifest.insert(name, server.origin(path));
-    }
-    server.serve(manifestPath, QJsonDocument(manifest).toJson());
+    const QString manifestPath = ServeKestrin2Manifest(server, QStringLiteral("2.0.1"));
     updater->overrideKestrinFwUrl(DeviceType::kestrin_2, QUrl(server.origin(manifestPath)));
     QTRY_COMPARE_WITH_TIMEOUT(updater->getKestrinFwStatus(DeviceType::kestrin_2), NetworkUpdater::Status::Ready,
                               WaitMs);
@@ -316,15 +325,7 @@ void TestAppPaths::arrivalDuringACheckChecksAgainAfterIt()
     QVERIFY(server.listen());
     NetworkUpdater* updater = m_app->getNetworkUpdater();
     updater->setSslConfiguration(TestHttpServer::clientSslConfiguration());
-    const QString manifestPath = QStringLiteral("/kes2/manifest.json");
-    QJsonObject manifest{{QStringLiteral("version"), QStringLiteral("2.0.2")}};
-    for (KestrinHwType hw : Enumer<KestrinHwType>::Values()) {
-        const QString name = Enumer<KestrinHwType>::NameOrNull(hw);
-        const QString path = QStringLiteral("/kes2/%1.bin").arg(name);
-        server.serve(path, QByteArray(1, '\0') + "image " + name.toUtf8()); // binary, as firmware is
-        manifest.insert(name, server.origin(path));
-    }
-    server.serve(manifestPath, QJsonDocument(manifest).toJson(), TestHttpServer::Fault::Held);
+    const QString manifestPath = ServeKestrin2Manifest(server, QStringLiteral("2.0.2"), TestHttpServer::Fault::Held);
     updater->overrideKestrinFwUrl(DeviceType::kestrin_2, QUrl(server.origin(manifestPath)));
     QTRY_COMPARE_WITH_TIMEOUT(server.heldCount(), 1, WaitMs);
     QCOMPARE(updater->getKestrinFwStatus(DeviceType::kestrin_2), NetworkUpdater::Status::InProgress);

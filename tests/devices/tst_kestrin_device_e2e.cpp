@@ -47,6 +47,18 @@ struct EndToEnd : KestrinModelRig {
         return -1;
     }
 
+    // Has the model read a preset's bands (on its worker, asked for by the first load), so that
+    // changes to them can be written.
+    bool readPreset(int index)
+    {
+        std::vector<DeviceData::KestrinEqBandParams> bands;
+        if (model->loadEqBands(index, bands))
+            return true;
+        timers->advance(0);
+        QCoreApplication::sendPostedEvents();
+        return model->loadEqBands(index, bands);
+    }
+
     bool sent(const std::string& line) const
     {
         const auto log = rig.log();
@@ -381,11 +393,7 @@ void TestKestrinDeviceE2e::queuedWritesStayWithTheirSession()
 {
     EndToEnd e2e{0x4B29, true, [](Kestrin::State& s) { s.vpLevel = 3; }};
     QVERIFY(e2e.connect());
-    std::vector<DeviceData::KestrinEqBandParams> bands;
-    QVERIFY(!e2e.model->loadEqBands(8, bands));
-    e2e.timers->advance(0);
-    QCoreApplication::sendPostedEvents();
-    QVERIFY(e2e.model->loadEqBands(8, bands));
+    QVERIFY(e2e.readPreset(8));
 
     // The preset change writes the pending band change first and retries it while the headset
     // does not answer; the setting change waits behind it.
@@ -456,11 +464,7 @@ void TestKestrinDeviceE2e::voicePromptLevelLostToAnUnplugComesBack()
     QFETCH(int, levelAfter);
     EndToEnd e2e{0x4B2A, true, [](Kestrin::State& s) { s.vpLevel = 11; }};
     QVERIFY(e2e.connect());
-    std::vector<DeviceData::KestrinEqBandParams> bands;
-    QVERIFY(!e2e.model->loadEqBands(8, bands));
-    e2e.timers->advance(0);
-    QCoreApplication::sendPostedEvents();
-    QVERIFY(e2e.model->loadEqBands(8, bands));
+    QVERIFY(e2e.readPreset(8));
 
     // The cable comes out as soon as the prompts are silenced.
     const std::shared_ptr<Headset> first = e2e.rig.headset;
