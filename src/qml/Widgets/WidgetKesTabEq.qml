@@ -122,7 +122,8 @@ Item {
                 ZelButton {
                     objectName: "resetButton"
                     text: qsTr("Reset")
-                    onClicked: popupLoader.open(eqResetComponent)
+                    // Opened with no button focused: a stray Space must not flatten the preset.
+                    onClicked: popupLoader.openUnfocused(eqResetComponent)
                 }
 
                 ZelButton {
