@@ -73,6 +73,7 @@ private slots:
     void dongleWhoseHeadsetAnswersOpensAFreshScreen();
     void firmwareTileHoldsTheDongleRows();
     void dongleIsPairedThroughItsDialog();
+    void pairingEndsWhenAWiredHeadsetTakesOver();
     void closeButtonEndsTheProgram();
     void cleanupTestCase();
 
@@ -709,6 +710,43 @@ void TestE2eMainWindow::dongleIsPairedThroughItsDialog()
                                     .arg(QLatin1String(name), text)
                                     .arg(valueOverhang(name))));
     }
+}
+
+// The pairing dialog is for the dongle alone. The dongle pulled out meanwhile leaves the
+// simulated headset in its place and the dialog up; a headset plugged in on its cable then becomes
+// current, and the dialog ends, so the screen below takes the user's clicks again.
+void TestE2eMainWindow::pairingEndsWhenAWiredHeadsetTakesOver()
+{
+    Unplug(m_headset);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetNoDevice"), WaitMs);
+    m_headset = PlugDongleWithoutHeadset(0x4B28, &m_state);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetKesMain"), WaitMs);
+    QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 4);
+    const QPointer<QObject> screen = loaded("mainLoader");
+    QQuickItem* settingsPage = page("pairButton");
+    while (settingsPage && !IsA(settingsPage, "WidgetKesTabProductSettings"))
+        settingsPage = settingsPage->parentItem();
+    QVERIFY(settingsPage);
+    click(find("pairButton", settingsPage));
+    const QPointer<QObject> dialog = find("popupLoader", settingsPage)->property("item").value<QObject*>();
+    QVERIFY(IsA(dialog, "DlgPairDongle"));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    click(find("continueButton", dialog));
+    QTRY_COMPARE(find("labelText", dialog)->property("text").toString(),
+                 QStringLiteral("Confirm the status indicator on the dongle is blinking."));
+
+    Unplug(m_headset);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.uiModel()->property("category").toInt(), int(UIModels::IUIModel::Software), WaitMs);
+    QVERIFY(dialog->property("visible").toBool());
+    QCOMPARE(loaded("mainLoader"), screen.data());
+
+    m_headset = PlugKestrin(0x4B2E, &m_state);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.uiModel()->property("category").toInt(), int(UIModels::IUIModel::Hardware), WaitMs);
+    QCOMPARE(loaded("mainLoader"), screen.data());
+    // The side menu below answers again.
+    click(page("menuItem1"));
+    QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 1);
 }
 
 void TestE2eMainWindow::closeButtonEndsTheProgram()
