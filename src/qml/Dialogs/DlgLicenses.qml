@@ -38,7 +38,8 @@ ZelPopupDialog {
                 readonly property string licenseLinkText: "https://doc.qt.io/qt-6/lgpl.html"
                 readonly property string hrefStyle: "<style type='text/css'>a:link{color:%1;}</style>"
                     .arg(App.theme.colorTextHighlighted)
-                readonly property string hrefTag: "<a href='%1'>%1</a>"
+                // A web address breaks only before it, never at a "/" or "-" inside.
+                readonly property string hrefTag: "<nobr><a href='%1'>%1</a></nobr>"
                 readonly property string email: "<a href='mailto:%1'>%1</a><br><br>".arg(emailText)
                 readonly property string qtLink: hrefTag.arg(qtLinkText)
                 readonly property string licenseLink: hrefTag.arg(licenseLinkText)

@@ -85,7 +85,6 @@ RoundedRectangle {
                     id: productSettingsLoader
 
                     // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
                     // tell that these ids are this file's own.
                     // qmllint disable unqualified
                     sourceComponent: Component {

@@ -184,7 +184,6 @@ Item {
                         model: internal.builtInPresets
 
                         // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
                         // tell that these ids are this file's own.
                         // qmllint disable unqualified
                         delegate: ZelButtonPreset {
@@ -228,7 +227,6 @@ Item {
                         model: internal.customEqsNamesModel
 
                         // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
                         // tell that these ids are this file's own.
                         // qmllint disable unqualified
                         delegate: ZelButtonPreset {
@@ -331,7 +329,6 @@ Item {
                         model: internal.eqBandsModel
 
                         // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
                         // tell that these ids are this file's own.
                         // qmllint disable unqualified
                         delegate: RowLayout {
@@ -422,7 +419,6 @@ Item {
     }
 
     // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
     // tell that these ids are this file's own.
     // qmllint disable unqualified
     Component {
@@ -456,7 +452,6 @@ Item {
     }
 
     // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
     // tell that these ids are this file's own.
     // qmllint disable unqualified
     Component {
@@ -480,7 +475,6 @@ Item {
     }
 
     // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
     // tell that these ids are this file's own.
     // qmllint disable unqualified
     Component {
@@ -498,7 +492,6 @@ Item {
     // qmllint enable unqualified
 
     // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
     // tell that these ids are this file's own.
     // qmllint disable unqualified
     Component {
