@@ -52,7 +52,7 @@ T.Button {
             text: qsTr("Preset Rename")
 
             onClicked: {
-                control.forceActiveFocus()
+                control.forceActiveFocus(Qt.MouseFocusReason)
                 control.editClicked()
             }
         }
