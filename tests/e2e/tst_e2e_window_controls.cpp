@@ -655,6 +655,10 @@ void TestE2eWindowControls::licenceNoticeOpensAboveTheDrawer()
     QObject* licences = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((licences = OpenPopup(window(), "DlgLicenses")) != nullptr, WaitMs);
     QVERIFY(drawer->property("opened").toBool());
+    // The keyboard focus it gives on opening is on "Close", and drawn.
+    QQuickItem* close = FindVisual(PopupFace(licences), QStringLiteral("closeButton"));
+    QTRY_VERIFY(close->hasActiveFocus());
+    QVERIFY(FindVisual(close, QStringLiteral("focusRing"))->isVisible());
     const QString notice = FindVisual(PopupFace(licences), QStringLiteral("labelText"))->property("text").toString();
     QVERIFY2(notice.contains(QLatin1String("/qt-6/lgpl.html")), qPrintable(notice));
     QVERIFY(ClickItem(window(), FindVisual(PopupFace(licences), QStringLiteral("closeButton"))));

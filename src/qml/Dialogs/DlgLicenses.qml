@@ -9,6 +9,11 @@ import "../Controls"
 ZelPopupDialog {
     id: root
 
+    // Puts the keyboard focus on "Close", the one control to act on, where it is drawn.
+    function forceFocus() {
+        closeButton.forceActiveFocus()
+    }
+
     focus: true
     closePolicy: ZelPopupDialog.CloseOnEscape
 
@@ -72,6 +77,8 @@ ZelPopupDialog {
             }
 
             ZelButtonHidden {
+                id: closeButton
+
                 objectName: "closeButton"
                 text: qsTr("Close")
                 onClicked: root.close()
