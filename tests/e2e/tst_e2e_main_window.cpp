@@ -69,6 +69,7 @@ private slots:
     void onlyTheBorderStartsAResize_data();
     void onlyTheBorderStartsAResize();
     void maximizeAndMinimizeButtons();
+    void maximizeWithoutWindowManagerKeepsResizing();
     void titleBarDoubleClickAndDrag();
     void dongleWhoseHeadsetAnswersOpensAFreshScreen();
     void firmwareTileHoldsTheDongleRows();
@@ -565,6 +566,43 @@ void TestE2eMainWindow::maximizeAndMinimizeButtons()
     QTRY_COMPARE(root->visibility(), QWindow::Minimized);
     root->showNormal();
     QTRY_COMPARE(root->visibility(), QWindow::Windowed);
+}
+
+// With no window manager to answer, Maximize makes the window fill the screen by itself, still
+// windowed, so the border goes on resizing it; a second Maximize gives back the old geometry.
+void TestE2eMainWindow::maximizeWithoutWindowManagerKeepsResizing()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs an X server without a window manager, and xdotool");
+    QQuickWindow* root = window();
+    const QRect normal(QPoint(60, 60), QSize(1200, 688));
+    root->setPosition(normal.topLeft());
+    root->resize(normal.size());
+    QTRY_COMPARE(root->geometry(), normal);
+    const QRect screen = root->screen()->availableGeometry();
+
+    click(titleButton(MaximizeButton));
+    QTRY_COMPARE_WITH_TIMEOUT(root->geometry(), screen, 5000);
+    QTRY_COMPARE(root->visibility(), QWindow::Windowed);
+    QTRY_VERIFY(find("frameLayout")->isVisible());
+    QTRY_COMPARE(root->contentItem()->size().toSize(), screen.size());
+    screenshot(QStringLiteral("06-maximized-without-window-manager"));
+
+    // The bottom edge dragged up by the pointer, as a person would.
+    const QPoint from = root->mapToGlobal(QPoint(screen.width() / 2, screen.height() - 1));
+    QStringList drag{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                     QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int i = 1; i <= 6; ++i)
+        drag << QStringLiteral("mousemove") << QString::number(from.x()) << QString::number(from.y() - 20 * i);
+    drag << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1");
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), drag), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(root->geometry(), screen.adjusted(0, 0, 0, -120), 5000);
+
+    click(titleButton(MaximizeButton));
+    QTRY_COMPARE_WITH_TIMEOUT(root->geometry(), normal, 5000);
+    QCOMPARE(root->visibility(), QWindow::Windowed);
+    QVERIFY(find("frameLayout")->isVisible());
 }
 
 void TestE2eMainWindow::titleBarDoubleClickAndDrag()
