@@ -80,7 +80,7 @@ ZelDialogBox {
         // headset on its cable for that moment.
         onIsOtherDeviceChanged: {
             if (isOtherDevice)
-                Qt.callLater(endForOtherDevice)
+                otherDeviceCheck.restart()
         }
 
         function endForOtherDevice() {
@@ -158,6 +158,14 @@ ZelDialogBox {
                 break
             }
         }
+    }
+
+    // Runs once the event that changed the device has been handled.
+    Timer {
+        id: otherDeviceCheck
+
+        interval: 0
+        onTriggered: internal.endForOtherDevice()
     }
 
     Timer {
