@@ -592,7 +592,8 @@ void TestE2eMainWindow::maximizeWithoutWindowManagerKeepsResizing()
     // The bottom edge dragged up by the pointer, as a person would.
     const QPoint from = root->mapToGlobal(QPoint(screen.width() / 2, screen.height() - 1));
     QStringList drag{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                     QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousedown"), QStringLiteral("1")};
+                     QStringLiteral("sleep"),     QStringLiteral("0.2"),     QStringLiteral("mousedown"),
+                     QStringLiteral("1")};
     for (int i = 1; i <= 6; ++i)
         drag << QStringLiteral("mousemove") << QString::number(from.x()) << QString::number(from.y() - 20 * i);
     drag << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1");
