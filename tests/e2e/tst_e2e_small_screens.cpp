@@ -41,6 +41,7 @@ private slots:
     void noiseRemovalIsReached();
     void customPresetAndBandAreReached();
     void factoryResetIsReached();
+    void settingsDrawerFits();
     void cleanupTestCase();
 
 private:
@@ -286,6 +287,24 @@ void TestE2eSmallScreens::factoryResetIsReached()
     QTest::keyClick(window(), Qt::Key_Escape);
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(m_state->factoryResets, 1);
+}
+
+// The settings drawer reaches down to the window's bottom: its last row is inside it.
+void TestE2eSmallScreens::settingsDrawerFits()
+{
+    QQuickItem* settings = FindVisual(Loaded(window(), "titleBarLoader"), QStringLiteral("button%1").arg(8));
+    QVERIFY(ClickItem(window(), settings));
+    QObject* drawer = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((drawer = OpenPopup(window(), "PopupAppSettings")) != nullptr, WaitMs);
+    screenshot(QStringLiteral("7-settings-drawer"));
+    for (const char* name : {"closeBtn", "traySwitch", "licenseLink", "collectLogsLink"}) {
+        QQuickItem* item = FindVisual(PopupFace(drawer), QLatin1String(name));
+        QVERIFY2(item, name);
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QVERIFY2(QRectF(QPointF(0, 0), window()->size()).contains(box), name);
+    }
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(!drawer->property("visible").toBool());
 }
 
 void TestE2eSmallScreens::cleanupTestCase()
