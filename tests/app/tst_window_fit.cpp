@@ -20,7 +20,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QSize>("minimum");
         QTest::addColumn<bool>("changed");
-        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+        const QSize screen = FittingArea(*QGuiApplication::primaryScreen()).size();
         QTest::newRow("designed size, larger than the screen") << QSize(1200, 688) << QSize(1200, 688) << true;
         QTest::newRow("only the height is too large")
             << QSize(screen.width() - 10, screen.height() + 100) << QSize(100, 100) << true;
@@ -40,7 +40,13 @@ private slots:
         window.resize(size);
         window.setPosition(window.screen()->availableGeometry().topLeft());
         QCOMPARE(FitWindowToScreen(&window), changed);
-        const QRect available = window.screen()->availableGeometry();
+        const QRect available = FittingArea(*window.screen());
+        // At 1.5 the offscreen screen's 800x600 pixels read 533x400, and a window 533 wide would
+        // take 800 pixels by rounding up, as 911 take 1367 of a 1366 screen: the fitted window
+        // takes no more pixels than the screen has.
+        const qreal ratio = window.devicePixelRatio();
+        QVERIFY(qRound(available.width() * ratio) <= qRound(window.screen()->availableGeometry().width() * ratio));
+        QVERIFY(available.width() * ratio <= (window.screen()->availableGeometry().width() - 0.5) * ratio + 1e-9);
         QVERIFY(window.minimumWidth() <= available.width());
         QVERIFY(window.minimumHeight() <= available.height());
         QVERIFY2(available.contains(window.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")

@@ -69,10 +69,12 @@ private slots:
     void onlyTheBorderStartsAResize_data();
     void onlyTheBorderStartsAResize();
     void maximizeAndMinimizeButtons();
+    void maximizeWithoutWindowManagerKeepsResizing();
     void titleBarDoubleClickAndDrag();
     void dongleWhoseHeadsetAnswersOpensAFreshScreen();
     void firmwareTileHoldsTheDongleRows();
     void dongleIsPairedThroughItsDialog();
+    void pairingEndsWhenAWiredHeadsetTakesOver();
     void closeButtonEndsTheProgram();
     void cleanupTestCase();
 
@@ -566,6 +568,44 @@ void TestE2eMainWindow::maximizeAndMinimizeButtons()
     QTRY_COMPARE(root->visibility(), QWindow::Windowed);
 }
 
+// With no window manager to answer, Maximize makes the window fill the screen by itself, still
+// windowed, so the border goes on resizing it; a second Maximize gives back the old geometry.
+void TestE2eMainWindow::maximizeWithoutWindowManagerKeepsResizing()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs an X server without a window manager, and xdotool");
+    QQuickWindow* root = window();
+    const QRect normal(QPoint(60, 60), QSize(1200, 688));
+    root->setPosition(normal.topLeft());
+    root->resize(normal.size());
+    QTRY_COMPARE(root->geometry(), normal);
+    const QRect screen = root->screen()->availableGeometry();
+
+    click(titleButton(MaximizeButton));
+    QTRY_COMPARE_WITH_TIMEOUT(root->geometry(), screen, 5000);
+    QTRY_COMPARE(root->visibility(), QWindow::Windowed);
+    QTRY_VERIFY(find("frameLayout")->isVisible());
+    QTRY_COMPARE(root->contentItem()->size().toSize(), screen.size());
+    screenshot(QStringLiteral("06-maximized-without-window-manager"));
+
+    // The bottom edge dragged up by the pointer, as a person would.
+    const QPoint from = root->mapToGlobal(QPoint(screen.width() / 2, screen.height() - 1));
+    QStringList drag{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                     QStringLiteral("sleep"),     QStringLiteral("0.2"),     QStringLiteral("mousedown"),
+                     QStringLiteral("1")};
+    for (int i = 1; i <= 6; ++i)
+        drag << QStringLiteral("mousemove") << QString::number(from.x()) << QString::number(from.y() - 20 * i);
+    drag << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup") << QStringLiteral("1");
+    QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), drag), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(root->geometry(), screen.adjusted(0, 0, 0, -120), 5000);
+
+    click(titleButton(MaximizeButton));
+    QTRY_COMPARE_WITH_TIMEOUT(root->geometry(), normal, 5000);
+    QCOMPARE(root->visibility(), QWindow::Windowed);
+    QVERIFY(find("frameLayout")->isVisible());
+}
+
 void TestE2eMainWindow::titleBarDoubleClickAndDrag()
 {
     QQuickWindow* root = window();
@@ -709,6 +749,43 @@ void TestE2eMainWindow::dongleIsPairedThroughItsDialog()
                                     .arg(QLatin1String(name), text)
                                     .arg(valueOverhang(name))));
     }
+}
+
+// The pairing dialog is for the dongle alone. The dongle pulled out meanwhile leaves the
+// simulated headset in its place and the dialog up; a headset plugged in on its cable then becomes
+// current, and the dialog ends, so the screen below takes the user's clicks again.
+void TestE2eMainWindow::pairingEndsWhenAWiredHeadsetTakesOver()
+{
+    Unplug(m_headset);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetNoDevice"), WaitMs);
+    m_headset = PlugDongleWithoutHeadset(0x4B28, &m_state);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetKesMain"), WaitMs);
+    QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 4);
+    const QPointer<QObject> screen = loaded("mainLoader");
+    QQuickItem* settingsPage = page("pairButton");
+    while (settingsPage && !IsA(settingsPage, "WidgetKesTabProductSettings"))
+        settingsPage = settingsPage->parentItem();
+    QVERIFY(settingsPage);
+    click(find("pairButton", settingsPage));
+    const QPointer<QObject> dialog = find("popupLoader", settingsPage)->property("item").value<QObject*>();
+    QVERIFY(IsA(dialog, "DlgPairDongle"));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    click(find("continueButton", dialog));
+    QTRY_COMPARE(find("labelText", dialog)->property("text").toString(),
+                 QStringLiteral("Confirm the status indicator on the dongle is blinking."));
+
+    Unplug(m_headset);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.uiModel()->property("category").toInt(), int(UIModels::IUIModel::Software), WaitMs);
+    QVERIFY(dialog->property("visible").toBool());
+    QCOMPARE(loaded("mainLoader"), screen.data());
+
+    m_headset = PlugKestrin(0x4B2E, &m_state);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.uiModel()->property("category").toInt(), int(UIModels::IUIModel::Hardware), WaitMs);
+    QCOMPARE(loaded("mainLoader"), screen.data());
+    // The side menu below answers again.
+    click(page("menuItem1"));
+    QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 1);
 }
 
 void TestE2eMainWindow::closeButtonEndsTheProgram()

@@ -405,27 +405,35 @@ void TestE2eWindowControls::resetBoxFlattensTheCustomPreset()
     QVERIFY(ClickItem(window(), slider, QPointF(slider->width() / 2, slider->height() * 0.2)));
     QTRY_VERIFY(BandGains(eqPage).value(4) > 0);
 
-    // Cancel chosen with the keyboard, then Return: the preset keeps its bands.
+    // The box opens with no button focused: a single Space flattens nothing, and Space on a Cancel
+    // reached by Tab cancels.
     QVERIFY(clickWhenEnabled(FindVisual(eqPage, QStringLiteral("resetButton"))));
     QObject* box = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((box = OpenPopup(window(), "DlgConfirmBox")) != nullptr, WaitMs);
-    QQuickItem* cancel = FindVisual(PopupFace(box), QStringLiteral("cancelButton"));
-    QVERIFY(cancel);
+    QQuickItem* face = PopupFace(box);
+    QQuickItem* cancel = FindVisual(face, QStringLiteral("cancelButton"));
+    QQuickItem* confirm = FindVisual(face, QStringLiteral("confirmButton"));
+    QVERIFY(cancel && confirm);
+    QTRY_VERIFY(box->property("opened").toBool());
+    QVERIFY(!confirm->hasActiveFocus());
+    QVERIFY(!cancel->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Space);
+    QVERIFY(box->property("visible").toBool());
+    for (int i = 0; i < 6 && !cancel->hasActiveFocus(); ++i)
+        QTest::keyClick(window(), Qt::Key_Tab);
+    QVERIFY(cancel->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Space);
+    QTRY_VERIFY(!box->property("visible").toBool());
+    QVERIFY(BandGains(eqPage).value(4) > 0);
+    QCOMPARE(int(m_state->eqIndex), 10);
+
+    // Return confirms wherever the focus is, on Cancel too: the bands go flat.
+    QVERIFY(clickWhenEnabled(FindVisual(eqPage, QStringLiteral("resetButton"))));
+    QTRY_VERIFY(box->property("opened").toBool());
     for (int i = 0; i < 6 && !cancel->hasActiveFocus(); ++i)
         QTest::keyClick(window(), Qt::Key_Tab);
     QVERIFY(cancel->hasActiveFocus());
     QTest::keyClick(window(), Qt::Key_Return);
-    QTRY_VERIFY(!box->property("visible").toBool());
-    // A confirmed reset flattens the bands on screen at once, before the headset is written.
-    QVERIFY(BandGains(eqPage).value(4) > 0);
-
-    // The box opens with its confirming button focused: Space resets.
-    QVERIFY(clickWhenEnabled(FindVisual(eqPage, QStringLiteral("resetButton"))));
-    QTRY_VERIFY_WITH_TIMEOUT((box = OpenPopup(window(), "DlgConfirmBox")) != nullptr, WaitMs);
-    QQuickItem* confirm = FindVisual(PopupFace(box), QStringLiteral("confirmButton"));
-    QVERIFY(confirm);
-    QTRY_VERIFY(confirm->hasActiveFocus());
-    QTest::keyClick(window(), Qt::Key_Space);
     QTRY_VERIFY(!box->property("visible").toBool());
     QTRY_COMPARE_WITH_TIMEOUT(BandGains(eqPage), QList<int>(10, 0), WaitMs);
 }
@@ -647,6 +655,10 @@ void TestE2eWindowControls::licenceNoticeOpensAboveTheDrawer()
     QObject* licences = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((licences = OpenPopup(window(), "DlgLicenses")) != nullptr, WaitMs);
     QVERIFY(drawer->property("opened").toBool());
+    // The keyboard focus it gives on opening is on "Close", and drawn.
+    QQuickItem* close = FindVisual(PopupFace(licences), QStringLiteral("closeButton"));
+    QTRY_VERIFY(close->hasActiveFocus());
+    QVERIFY(FindVisual(close, QStringLiteral("focusRing"))->isVisible());
     const QString notice = FindVisual(PopupFace(licences), QStringLiteral("labelText"))->property("text").toString();
     QVERIFY2(notice.contains(QLatin1String("/qt-6/lgpl.html")), qPrintable(notice));
     QVERIFY(ClickItem(window(), FindVisual(PopupFace(licences), QStringLiteral("closeButton"))));

@@ -70,22 +70,25 @@ TestCase {
         box.close()
     }
 
-    // A button of the row reached with Tab is the one that Enter and Return click: Cancel
-    // chosen from the keyboard must not confirm.
-    function test_keysClickTheFocusedButton_data() {
+    // Enter and Return click the positive button wherever Tab put the focus, Cancel included;
+    // Space clicks the focused button itself.
+    function test_keysWithAFocusedButton_data() {
         return [
-            { tag: "Cancel, Return", button: "cancelButton", key: Qt.Key_Return, positive: 0, negative: 1 },
-            { tag: "Cancel, Enter", button: "cancelButton", key: Qt.Key_Enter, positive: 0, negative: 1 },
-            { tag: "Confirm, Return", button: "confirmButton", key: Qt.Key_Return, positive: 1, negative: 0 }
+            { tag: "Cancel, Return", button: "cancelButton", key: Qt.Key_Return, positive: 1, negative: 0 },
+            { tag: "Cancel, Enter", button: "cancelButton", key: Qt.Key_Enter, positive: 1, negative: 0 },
+            { tag: "Cancel, Space", button: "cancelButton", key: Qt.Key_Space, positive: 0, negative: 1 },
+            { tag: "Confirm, Return", button: "confirmButton", key: Qt.Key_Return, positive: 1, negative: 0 },
+            { tag: "Confirm, Space", button: "confirmButton", key: Qt.Key_Space, positive: 1, negative: 0 }
         ]
     }
 
-    function test_keysClickTheFocusedButton(data) {
+    function test_keysWithAFocusedButton(data) {
         const box = openBox()
         const button = child(box, data.button)
         for (let i = 0; i < 6 && !button.activeFocus; ++i)
             keyClick(Qt.Key_Tab)
         verify(button.activeFocus, "Tab reaches " + data.button)
+        verify(button.visualFocus, "the focus is drawn")
         keyClick(data.key)
         compare(positiveSpy.count, data.positive)
         compare(negativeSpy.count, data.negative)

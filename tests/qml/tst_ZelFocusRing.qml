@@ -2,8 +2,8 @@ import QtQuick
 import QtTest
 import "qrc:/qml/Velmor/Controls"
 
-// Every control shows where the keyboard focus is, in the theme's accent colour, once the focus
-// came from the keyboard; a click or a focus given by code shows no ring.
+// Every control shows where the keyboard focus is, in the theme's accent colour, when the focus
+// came from the keyboard or was given by code (a screen or dialog opening); a click shows no ring.
 TestCase {
     id: testCase
     name: "ZelFocusRing"
@@ -79,10 +79,21 @@ TestCase {
         tryVerify(() => row.before.activeFocus)
         compare(ring.visible, false)
 
-        // Focus given by code or by the pointer is not keyboard focus.
-        control.forceActiveFocus()
+        // Focus from the pointer is not drawn; the window's activation or a popup handing the
+        // focus back keeps it undrawn.
+        control.forceActiveFocus(Qt.MouseFocusReason)
         verify(control.activeFocus)
         compare(ring.visible, false)
+        row.before.forceActiveFocus(Qt.MouseFocusReason)
+        control.forceActiveFocus(Qt.PopupFocusReason)
+        verify(control.activeFocus)
+        compare(ring.visible, false)
+
+        // Focus that a screen or dialog gives by code, on opening, is where the keys act: drawn.
+        row.before.forceActiveFocus(Qt.MouseFocusReason)
+        control.forceActiveFocus()
+        verify(control.activeFocus)
+        verify(ring.visible, "ring on the focus given by code")
     }
 
     // A disabled control is not on the way of Tab, so no ring is ever drawn on it.

@@ -163,5 +163,26 @@ Item {
             mouseClick(menu.second)
             compare(clickedSpy.count, 1)
         }
+
+        // Return, Enter and Space pick the entry that has the keyboard focus, which shows it.
+        function test_keysPickTheFocusedEntry_data() {
+            return [ { tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter },
+                     { tag: "Space", key: Qt.Key_Space } ]
+        }
+
+        function test_keysPickTheFocusedEntry(data) {
+            const menu = createTemporaryObject(menuComponent, root)
+            verify(menu)
+            clickedSpy.clear()
+            clickedSpy.target = menu.second
+            menu.first.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            tryVerify(() => menu.second.activeFocus)
+            verify(findChild(menu.second, "focusRing").visible)
+            keyClick(data.key)
+            verify(menu.second.checked)
+            verify(!menu.first.checked)
+            compare(clickedSpy.count, 1)
+        }
     }
 }

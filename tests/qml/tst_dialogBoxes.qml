@@ -106,8 +106,7 @@ TestCase {
         return [
             { tag: "Return", key: Qt.Key_Return, confirms: true },
             { tag: "Enter", key: Qt.Key_Enter, confirms: true },
-            // Focus that shows no ring (taken by a click, say) leaves Return the confirming key.
-            { tag: "Return with Cancel focused unseen", key: Qt.Key_Return, confirms: true, focusCancel: true },
+            { tag: "Return with Cancel focused", key: Qt.Key_Return, confirms: true, focusCancel: true },
             { tag: "Escape", key: Qt.Key_Escape, confirms: false },
             { tag: "Escape with the confirming button focused", key: Qt.Key_Escape, confirms: false, forceFocus: true },
         ]
@@ -138,10 +137,10 @@ TestCase {
         }
         keyClick(Qt.Key_Backtab)
         tryVerify(() => cancel.activeFocus)
-        // Return acts on the button that shows the focus ring, as Space does.
+        // Return is the confirming key also on a Cancel that shows the focus ring.
         keyClick(Qt.Key_Return)
         tryCompare(box, "visible", false)
-        compare(positiveSpy.count, 0)
+        compare(positiveSpy.count, 1)
     }
 
     function test_spaceOnTheFocusedCancelCancels() {

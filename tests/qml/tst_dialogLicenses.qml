@@ -47,6 +47,17 @@ TestCase {
 
     function count(text, part) { return text.split(part).length - 1 }
 
+    // Its opener gives the keyboard focus to "Close", the one thing to act on, and the focus is
+    // drawn there; Space closes.
+    function test_openingFocusIsOnClose() {
+        dialog.forceFocus()
+        const close = child("closeButton")
+        verify(close.activeFocus)
+        verify(findChild(close, "focusRing").visible)
+        keyClick(Qt.Key_Space)
+        tryCompare(dialog, "visible", false)
+    }
+
     function test_layout() {
         compare(child("labelTitle").text, "Licenses")
         compare(child("closeButton").text, "Close")

@@ -183,4 +183,27 @@ TestCase {
         tryCompare(dialog, "visible", false)
         compare(App.calls, ["setSimulationAllowed(true)", "setSimulationAllowed(false)"])
     }
+
+    // A headset on its cable that becomes current ends the dialog at any step, stopping the wait;
+    // the simulated headset standing in for an unplugged dongle does not.
+    function test_anotherDeviceEndsTheDialog_data() {
+        return [ { tag: "first page", confirms: 0 }, { tag: "blink page", confirms: 1 },
+                 { tag: "waiting", confirms: 3 } ]
+    }
+
+    function test_anotherDeviceEndsTheDialog(data) {
+        for (let i = 0; i < data.confirms; ++i)
+            keyClick(Qt.Key_Return)
+        model.category = UIModel.Software
+        fw.isDongle = false
+        verify(dialog.visible)
+        fw.isDongle = true
+        model.category = UIModel.Hardware
+        verify(dialog.visible)
+        fw.isDongle = false
+        fw.isFwOnly = false
+        tryCompare(dialog, "visible", false)
+        compare(child("confirmTimer").running, false)
+        compare(App.calls[App.calls.length - 1], "setSimulationAllowed(false)")
+    }
 }

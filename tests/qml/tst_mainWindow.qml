@@ -275,8 +275,9 @@ TestCase {
     // keys again.
     function test_clickedPopupsTakeTheKeys_data() {
         return [
-            { tag: "licences", link: "licenseLink", dialog: "DlgLicenses" },
-            { tag: "app update", link: "updateBtn", dialog: "DlgAppUpdate" },
+            // The licences' opening focus is on its Close, which Space presses.
+            { tag: "licences", link: "licenseLink", dialog: "DlgLicenses", spaceCloses: true },
+            { tag: "app update", link: "updateBtn", dialog: "DlgAppUpdate", spaceCloses: false },
         ]
     }
 
@@ -300,10 +301,13 @@ TestCase {
         verify(!closeButton.activeFocus)
         keyClick(Qt.Key_Space)
         compare(drawer.opened, true)
-        compare(dialog.visible, true)
-
-        keyClick(Qt.Key_Escape)
-        tryCompare(dialog, "visible", false)
+        if (data.spaceCloses) {
+            tryCompare(dialog, "visible", false)
+        } else {
+            compare(dialog.visible, true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false)
+        }
         compare(drawer.opened, true)
         tryVerify(() => drawer.activeFocus)
         keyClick(Qt.Key_Escape)

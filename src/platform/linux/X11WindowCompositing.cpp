@@ -50,8 +50,8 @@ public:
 
         followChanges();
         setComposited(hasOwner());
-        GlobalLogger::Instance()->message(QtInfoMsg, "The X server %s a compositing manager (%s): %s window corners.",
-                                          isComposited() ? "has" : "has no", name.constData(),
+        GlobalLogger::Instance()->message(QtInfoMsg, "The X server %s compositing manager (%s): %s window corners.",
+                                          isComposited() ? "has a" : "has no", name.constData(),
                                           isComposited() ? "rounded" : "square");
     }
 

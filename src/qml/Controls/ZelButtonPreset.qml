@@ -53,7 +53,7 @@ T.Button {
             text: qsTr("Preset Rename")
 
             onClicked: {
-                control.forceActiveFocus()
+                control.forceActiveFocus(Qt.MouseFocusReason)
                 control.editClicked()
             }
         }

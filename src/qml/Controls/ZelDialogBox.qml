@@ -1,15 +1,16 @@
 import QtQuick
 import Velmor
 import QtQuick.Layouts
-import QtQuick.Templates as T
 
 // The body the dialogs share: a title block (an optional 16 × 16 icon before the bold title,
 // then the text), and a button row with the dialog's own leading items, a filler, the negative
 // action and the positive action at the right end, with an optional block between the two (a
 // progress bar, for example). Enter and Return click the positive button while the button row is
-// shown (or the row's button that Tab focused), Escape the negative one where escapeClicksNegative
-// is set (elsewhere the close policy decides); a click on a disabled button does nothing. The
-// dialog decides what the buttons do through positiveButtonClicked() and negativeButtonClicked().
+// shown, wherever the keyboard focus is in the dialog (Cancel included: the positive button is the
+// default button, as on most desktops); Space clicks the focused button itself. Escape clicks the
+// negative one where escapeClicksNegative is set (elsewhere the close policy decides); a click on
+// a disabled button does nothing. The dialog decides what the buttons do through
+// positiveButtonClicked() and negativeButtonClicked().
 ZelPopupDialog {
     id: root
 
@@ -52,24 +53,11 @@ ZelPopupDialog {
     QtObject {
         id: internal
 
-        // The button that Enter or Return means: a button of the row chosen with Tab, which then
-        // shows the focus ring (Cancel in the box that flattens a custom EQ preset, say), is the
-        // one the user asks for, and must not confirm; otherwise (a text field, the dialog itself, a button that
-        // took the focus unseen from a click) it is the positive button.
-        function clickChosenButton() {
-            if (!buttonRow.visible)
-                return
-            const focused = mainLayout.Window.activeFocusItem
-            for (let item = focused; item; item = item.parent) {
-                if (item === buttonRow) {
-                    if (focused instanceof T.Button && focused.visible && focused.visualFocus)
-                        focused.click()
-                    else
-                        positiveButton.click()
-                    return
-                }
-            }
-            positiveButton.click()
+        // Enter and Return mean the default button, whichever control of the dialog has the
+        // focus; a button that has the focus answers Space on its own.
+        function clickDefaultButton() {
+            if (buttonRow.visible)
+                positiveButton.click()
         }
 
         // A focused button of the row that turns off or is hidden (a page that changes the
@@ -122,8 +110,8 @@ ZelPopupDialog {
         focus: true
 
         Keys.enabled: root.keysEnabled
-        Keys.onEnterPressed: internal.clickChosenButton()
-        Keys.onReturnPressed: internal.clickChosenButton()
+        Keys.onEnterPressed: internal.clickDefaultButton()
+        Keys.onReturnPressed: internal.clickDefaultButton()
         Keys.onEscapePressed: (event) => {
             if (root.escapeClicksNegative)
                 negativeButton.click()

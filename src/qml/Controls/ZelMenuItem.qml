@@ -28,6 +28,23 @@ T.RadioButton {
 
     Accessible.role: Qt.platform.os === "windows" ? Accessible.CheckBox : Accessible.RadioButton
 
+    // An entry is a navigation link as much as a radio button: Return and Enter pick it, as
+    // Space does.
+    Keys.onReturnPressed: control.click()
+    Keys.onEnterPressed: control.click()
+
+    // A full click from code, as the template offers only from Qt 6.8 on: checks an entry that
+    // is not checked yet (a checked one stays so) and emits clicked(); nothing while disabled.
+    function click() {
+        if (!control.enabled)
+            return
+        if (control.checkable && !control.checked) {
+            control.checked = true
+            control.toggled()
+        }
+        control.clicked()
+    }
+
     contentItem: Item {
         implicitWidth: 80
         implicitHeight: 64

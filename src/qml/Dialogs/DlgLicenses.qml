@@ -10,6 +10,11 @@ import "../Controls"
 ZelPopupDialog {
     id: root
 
+    // Puts the keyboard focus on "Close", the one control to act on, where it is drawn.
+    function forceFocus() {
+        closeButton.forceActiveFocus()
+    }
+
     focus: true
     closePolicy: ZelPopupDialog.CloseOnEscape
 
@@ -39,7 +44,8 @@ ZelPopupDialog {
                 readonly property string licenseLinkText: "https://doc.qt.io/qt-6/lgpl.html"
                 readonly property string hrefStyle: "<style type='text/css'>a:link{color:%1;}</style>"
                     .arg(App.theme.colorTextHighlighted)
-                readonly property string hrefTag: "<a href='%1'>%1</a>"
+                // A web address breaks only before it, never at a "/" or "-" inside.
+                readonly property string hrefTag: "<nobr><a href='%1'>%1</a></nobr>"
                 readonly property string email: "<a href='mailto:%1'>%1</a><br><br>".arg(emailText)
                 readonly property string qtLink: hrefTag.arg(qtLinkText)
                 readonly property string licenseLink: hrefTag.arg(licenseLinkText)
@@ -72,6 +78,8 @@ ZelPopupDialog {
             }
 
             ZelButtonHidden {
+                id: closeButton
+
                 objectName: "closeButton"
                 text: qsTr("Close")
                 onClicked: root.close()

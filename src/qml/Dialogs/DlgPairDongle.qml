@@ -70,6 +70,23 @@ ZelDialogBox {
         readonly property bool isFwOnly: fwMediator ? fwMediator.isFwOnly : false
         // The headset is reached through the dongle.
         readonly property bool isPaired: isHardware && !isFwOnly && isDongle
+        // Another kind of device is current (a headset on its cable, plugged in meanwhile): there
+        // is no dongle left to pair, so the dialog ends as a Cancel would end it. The simulated
+        // headset that stands in while the dongle is away does not count.
+        readonly property bool isOtherDevice: isHardware && !isDongle
+
+        // Judged once the new device has told all it has: its firmware facts come a moment
+        // before its category, so the simulated headset taking over from the dongle reads as a
+        // headset on its cable for that moment.
+        onIsOtherDeviceChanged: {
+            if (isOtherDevice)
+                otherDeviceCheck.restart()
+        }
+
+        function endForOtherDevice() {
+            if (isOtherDevice && root.visible)
+                root.close()
+        }
         readonly property string iconPath: App.theme.resourcesPath + "images/dialog/"
 
         property int status: DlgPairDongle.Proceed
@@ -141,6 +158,14 @@ ZelDialogBox {
                 break
             }
         }
+    }
+
+    // Runs once the event that changed the device has been handled.
+    Timer {
+        id: otherDeviceCheck
+
+        interval: 0
+        onTriggered: internal.endForOtherDevice()
     }
 
     Timer {

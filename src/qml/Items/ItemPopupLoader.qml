@@ -37,4 +37,17 @@ Loader {
             held.forceActiveFocus()
         return held
     }
+
+    // As open(), but the popup takes the keyboard focus itself and focuses none of its
+    // controls: for a box whose confirming button must not be one Space away (one that destroys
+    // what the user made). Its keys still apply at once.
+    function openUnfocused(dlg) {
+        const held = load(dlg)
+        if (!held || held.opened)
+            return held
+        held.open()
+        if (typeof held.forceActiveFocus === "function")
+            held.forceActiveFocus()
+        return held
+    }
 }

@@ -29,11 +29,72 @@ Item {
             frame.window.startSystemMove()
     }
 
+    // Maximizes the window, or restores it. With no window manager to answer, Qt counts the
+    // window as maximized while it keeps its size (and so would drop the resize areas): when the
+    // window has not changed within a while, it is made windowed again and fills the screen's
+    // available area by itself, and the next toggle gives it back the geometry it had.
     function toggleMaximized() {
-        if (frame.window.visibility === Window.Maximized)
+        maximizeCheck.stop()
+        if (maximizeCheck.filledByHand) {
+            maximizeCheck.filledByHand = false
+            const normal = maximizeCheck.normalGeometry
+            frame.setGeometry(normal.x, normal.y, normal.width, normal.height)
+        } else if (frame.window.visibility === Window.Maximized) {
             frame.window.showNormal()
-        else
+        } else {
+            maximizeCheck.normalGeometry = Qt.rect(frame.window.x, frame.window.y, frame.window.width,
+                                                   frame.window.height)
             frame.window.showMaximized()
+            maximizeCheck.start()
+        }
+    }
+
+    function setGeometry(x, y, width, height) {
+        frame.window.x = x
+        frame.window.y = y
+        frame.window.width = width
+        frame.window.height = height
+    }
+
+    // Whether a window manager answered the last maximize request.
+    Timer {
+        id: maximizeCheck
+
+        // The geometry before the request, given back on restoring.
+        property rect normalGeometry
+        // The window fills the screen by its own doing, still windowed.
+        property bool filledByHand: false
+
+        objectName: "maximizeCheck"
+        // Far more than a window manager takes to answer, also on a loaded machine.
+        interval: 1000
+        onTriggered: {
+            const normal = normalGeometry
+            const unchanged = frame.window.x === normal.x && frame.window.y === normal.y
+                && frame.window.width === normal.width && frame.window.height === normal.height
+            if (frame.window.visibility !== Window.Maximized || !unchanged)
+                return
+            frame.window.showNormal()
+            // The whole screen: with no window manager nothing reserves a part of it (panels
+            // and docks ask the window manager for their room).
+            const ratio = frame.Screen.devicePixelRatio
+            filledByHand = true
+            frame.setGeometry(frame.Screen.virtualX, frame.Screen.virtualY,
+                              frame.fittingLength(frame.Screen.width, ratio),
+                              frame.fittingLength(frame.Screen.height, ratio))
+        }
+    }
+
+    // The longest length, in the window's pixels, that is sure to fit in a length of the
+    // screen's available area at the given device pixel ratio: the area is the screen's pixels
+    // divided by the ratio and rounded (911 for 1366 pixels at 1.5), and a window of that length
+    // would take more pixels than there are (1367).
+    function fittingLength(length, ratio) {
+        const leastPixels = Math.ceil((length - 0.5) * ratio - 1e-9)
+        let fitting = Math.floor(leastPixels / ratio + 1e-9)
+        while (fitting > 0 && Math.round(fitting * ratio) > leastPixels)
+            --fitting
+        return fitting
     }
 
     // The window's geometry at the start of a resize, with the pointer moved by (dx, dy) from
@@ -55,10 +116,7 @@ Item {
         } else if (edges & Qt.BottomEdge) {
             height = Math.max(frame.window.minimumHeight, start.height + dy)
         }
-        frame.window.x = x
-        frame.window.y = y
-        frame.window.width = width
-        frame.window.height = height
+        frame.setGeometry(x, y, width, height)
     }
 
     // One resize area: shows its cursor on hover and resizes the window at its edges when pressed.

@@ -119,7 +119,8 @@ Item {
                 ZelButton {
                     objectName: "resetButton"
                     text: qsTr("Reset")
-                    onClicked: popupLoader.open(eqResetComponent)
+                    // Opened with no button focused: a stray Space must not flatten the preset.
+                    onClicked: popupLoader.openUnfocused(eqResetComponent)
                 }
 
                 ZelButton {
@@ -180,7 +181,6 @@ Item {
                         model: internal.builtInPresets
 
                         // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
                         // tell that these ids are this file's own.
                         // qmllint disable unqualified
                         delegate: ZelButtonPreset {
@@ -224,7 +224,6 @@ Item {
                         model: internal.customEqsNamesModel
 
                         // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
                         // tell that these ids are this file's own.
                         // qmllint disable unqualified
                         delegate: ZelButtonPreset {
@@ -327,7 +326,6 @@ Item {
                         model: internal.eqBandsModel
 
                         // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
                         // tell that these ids are this file's own.
                         // qmllint disable unqualified
                         delegate: RowLayout {
@@ -418,7 +416,6 @@ Item {
     }
 
     // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
     // tell that these ids are this file's own.
     // qmllint disable unqualified
     Component {
@@ -452,7 +449,6 @@ Item {
     }
 
     // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
     // tell that these ids are this file's own.
     // qmllint disable unqualified
     Component {
@@ -476,7 +472,6 @@ Item {
     }
 
     // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
     // tell that these ids are this file's own.
     // qmllint disable unqualified
     Component {
@@ -494,7 +489,6 @@ Item {
     // qmllint enable unqualified
 
     // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-
     // tell that these ids are this file's own.
     // qmllint disable unqualified
     Component {

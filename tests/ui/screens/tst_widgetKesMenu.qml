@@ -102,6 +102,34 @@ TestCase {
         compare(item(menu, "menuItem4").checked, false)
     }
 
+    // From the keyboard: Tab walks the entries with a drawn ring, Return or Space picks a page,
+    // and Return on Support opens the site without picking a page.
+    function test_selectingEntriesByKeyboard_data() {
+        return [ { tag: "Return", key: Qt.Key_Return }, { tag: "Space", key: Qt.Key_Space } ]
+    }
+
+    function test_selectingEntriesByKeyboard(data) {
+        App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
+        const menu = createTemporaryObject(menuComponent, testCase)
+        item(menu, "menuItem0").forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Tab)
+        const eq = item(menu, "menuItem1")
+        tryVerify(() => eq.activeFocus)
+        verify(item(eq, "focusRing").visible)
+        keyClick(data.key)
+        compare(menu.currentIndex, 1)
+        compare(eq.checked, true)
+        compare(item(menu, "menuItem0").checked, false)
+        const support = item(menu, "supportItem")
+        for (let i = 0; i < 6 && !support.activeFocus; ++i)
+            keyClick(Qt.Key_Tab)
+        verify(support.activeFocus)
+        keyClick(Qt.Key_Return)
+        compare(App.openedUrls.length, 1)
+        compare(menu.currentIndex, 1)
+        compare(support.checked, false)
+    }
+
     function test_settingsForcedWhenDeviceStopsBeingFullHardware() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
         const menu = createTemporaryObject(menuComponent, testCase)

@@ -93,8 +93,8 @@ TestCase {
         const agree = child(screen, "agreeCheckBox")
         const proceed = child(screen, "continueButton")
         tryVerify(() => agree.activeFocus)
-        // Focus given on opening is not drawn until the keyboard moves it.
-        compare(child(agree, "focusRing").visible, false)
+        // The focus given on opening is drawn, so the user sees where Space acts.
+        verify(child(agree, "focusRing").visible)
 
         keyClick(Qt.Key_Return)
         compare(acceptedSpy.count, 0)

@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+
+// The room of a screen's pages. A page lays itself out in the room it is given down to the size
+// it needs; on a small or scaled screen the room can be smaller than that, and the page then
+// scrolls inside it instead of being cut off: by the wheel (with Shift, or a sideways wheel,
+// across), by the two bars at the room's edges, and by the keyboard, which brings the control it
+// reaches into sight. Where the page fits, nothing scrolls, and the room looks as if it were not
+// there.
+Flickable {
+    id: root
+
+    // The page shown, whose implicit size is the size it needs.
+    property Item page: null
+    // Room kept around a control brought into sight, for its focus ring.
+    property real focusMargin: 8
+
+    // The layout that lays the page out, whose least size is the page's: a page's implicit size
+    // is the size it prefers, and its tiles take their content's height only as they fill it.
+    readonly property Item pageLayout: {
+        const shown = page instanceof Loader ? page.item : page
+        if (!shown)
+            return null
+        if (root.isLayout(shown))
+            return shown
+        for (let i = 0; i < shown.children.length; ++i) {
+            if (root.isLayout(shown.children[i]))
+                return shown.children[i]
+        }
+        return null
+    }
+    readonly property real neededWidth: pageLayout ? pageLayout.Layout.minimumWidth : 0
+    readonly property real neededHeight: pageLayout ? pageLayout.Layout.minimumHeight : 0
+
+    contentWidth: Math.max(width, neededWidth)
+    contentHeight: Math.max(height, neededHeight)
+    clip: contentWidth > width || contentHeight > height
+    // Moved by the wheel, the bars and the keyboard only: a drag belongs to the page's own
+    // controls (the sliders, the dial).
+    interactive: false
+    boundsBehavior: Flickable.StopAtBounds
+
+    // A new page, or a page that now fits, starts from its top-left corner.
+    onPageChanged: {
+        contentX = 0
+        contentY = 0
+    }
+    onContentWidthChanged: contentX = clampX(contentX)
+    onContentHeightChanged: contentY = clampY(contentY)
+    onWidthChanged: contentX = clampX(contentX)
+    onHeightChanged: contentY = clampY(contentY)
+
+    function clampX(x) {
+        return Math.max(0, Math.min(x, contentWidth - width))
+    }
+
+    function clampY(y) {
+        return Math.max(0, Math.min(y, contentHeight - height))
+    }
+
+    // Brings the item, a part of the page, wholly into sight where it can be; an item larger than
+    // the room shows its top-left part.
+    function bringIntoSight(item) {
+        const box = item.mapToItem(root.contentItem, 0, 0, item.width, item.height)
+        let x = contentX
+        let y = contentY
+        if (box.x + box.width + focusMargin > x + width)
+            x = box.x + box.width + focusMargin - width
+        if (box.x - focusMargin < x)
+            x = box.x - focusMargin
+        if (box.y + box.height + focusMargin > y + height)
+            y = box.y + box.height + focusMargin - height
+        if (box.y - focusMargin < y)
+            y = box.y - focusMargin
+        contentX = clampX(x)
+        contentY = clampY(y)
+    }
+
+    function isLayout(item) {
+        return item instanceof ColumnLayout || item instanceof RowLayout || item instanceof GridLayout
+    }
+
+    function holds(item) {
+        for (let parentItem = item; parentItem; parentItem = parentItem.parent) {
+            if (parentItem === root.contentItem)
+                return true
+        }
+        return false
+    }
+
+    // The keyboard's way through the page: the control that takes the focus is brought into
+    // sight, as far as the room allows.
+    Connections {
+        target: root.Window.window
+
+        function onActiveFocusItemChanged() {
+            const focused = root.Window.window ? root.Window.window.activeFocusItem : null
+            if (focused && root.holds(focused))
+                root.bringIntoSight(focused)
+        }
+    }
+
+    // The wheel over the page, where no control below took it: up and down, or across with
+    // Shift or a sideways wheel.
+    WheelHandler {
+        target: null
+        enabled: root.contentWidth > root.width || root.contentHeight > root.height
+        onWheel: (event) => {
+            let dx = event.angleDelta.x
+            let dy = event.angleDelta.y
+            if ((event.modifiers & Qt.ShiftModifier) && dx === 0) {
+                dx = dy
+                dy = 0
+            }
+            // One notch (120) moves three lines of about 20 pixels.
+            root.contentX = root.clampX(root.contentX - dx / 2)
+            root.contentY = root.clampY(root.contentY - dy / 2)
+        }
+    }
+
+    component Bar: T.ScrollBar {
+        id: bar
+
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        padding: 2
+        minimumSize: 0.1
+        policy: size < 1 ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
+        visible: size < 1
+
+        contentItem: Rectangle {
+            implicitWidth: 6
+            implicitHeight: 6
+            radius: 3
+            color: bar.pressed ? App.theme.colorTextHighlighted
+                 : bar.hovered ? App.theme.colorText
+                 : App.theme.colorPresetHovered
+        }
+    }
+
+    // The bars lie over the room's right and bottom edges (children of the room itself, not of
+    // the page that moves), each as long as the room's side and moving the page when dragged.
+    Bar {
+        objectName: "verticalBar"
+        parent: root
+        orientation: Qt.Vertical
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        size: root.visibleArea.heightRatio
+        position: root.visibleArea.yPosition
+        onPositionChanged: {
+            if (pressed)
+                root.contentY = root.clampY(position * root.contentHeight)
+        }
+    }
+
+    Bar {
+        objectName: "horizontalBar"
+        parent: root
+        orientation: Qt.Horizontal
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        size: root.visibleArea.widthRatio
+        position: root.visibleArea.xPosition
+        onPositionChanged: {
+            if (pressed)
+                root.contentX = root.clampX(position * root.contentWidth)
+        }
+    }
+}

@@ -1,0 +1,322 @@
+// The real main window on a small or scaled screen (1366x768 at 150 %, 1920x1080 at 200 %,
+// 1280x720), fitted to it as the program fits it at start: the window stays within the screen,
+// and the controls that did not fit before (noise removal, the fourth custom EQ preset, the low
+// end of a band slider, Factory Reset) are reached by the wheel and by the keyboard, then clicked
+// or keyed, and what they set reaches the emulated headset. The screen is named by
+// VELMOR_TEST_SCREEN ("1366x768"), the scale by QT_SCALE_FACTOR.
+#include "HeadsetPlugging.h"
+#include "app/App.h"
+#include "app/WindowFit.h"
+#include "support/MainWindowRun.h"
+
+#include <QDir>
+#include <QScreen>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <memory>
+
+using namespace HidEmu;
+using namespace TestSupport;
+
+namespace {
+
+// Polls run every second; generous for a slow, sanitised CI machine.
+constexpr int WaitMs = 20000;
+
+} // namespace
+
+class TestE2eSmallScreens : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestE2eSmallScreens(App& app)
+        : m_app(app)
+    {
+    }
+
+private slots:
+    void initTestCase();
+    void windowStaysWithinTheScreen();
+    void noiseRemovalIsReached();
+    void customPresetAndBandAreReached();
+    void factoryResetIsReached();
+    void settingsDrawerFits();
+    void cleanupTestCase();
+
+private:
+    QQuickWindow* window() const { return m_run->window(); }
+    QQuickItem* screen() const { return Loaded(window(), "mainLoader"); }
+    QQuickItem* onScreen(const QString& name) const { return FindVisual(screen(), name); }
+    QQuickItem* scroller() const { return onScreen(QStringLiteral("pageScroller")); }
+    // The page of that QML type, shown by its side-menu entry.
+    QQuickItem* showPage(int entry, const char* pageType);
+    // The part of the scene where the page shows.
+    QRectF viewport() const;
+    // Scrolls the page with the wheel, as a user does, until the item's centre shows.
+    bool wheelIntoSight(QQuickItem* item);
+    // Presses Tab until the item has the keyboard focus; true when it then shows whole.
+    bool tabTo(QQuickItem* item);
+    QQuickItem* groupButton(QQuickItem* group, const QString& text) const;
+    // With VELMOR_SCREENSHOT_DIR set, a picture of the window for a person to look at.
+    void screenshot(const QString& name) const;
+
+    App& m_app;
+    std::unique_ptr<MainWindowRun> m_run;
+    std::shared_ptr<Headset> m_headset;
+    Kestrin::State* m_state = nullptr;
+};
+
+void TestE2eSmallScreens::initTestCase()
+{
+    Bus::instance().reset();
+    m_headset = PlugKestrin(0x4B2E, &m_state);
+    m_run = std::make_unique<MainWindowRun>(m_app, MainWindowRun::Building::ApplicationPacer);
+    QVERIFY(window());
+    // As the program does once the window is loaded.
+    FitWindowToScreen(window());
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(screen(), "WidgetKesMain"), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        onScreen(QStringLiteral("sidetoneSwitch")) && onScreen(QStringLiteral("sidetoneSwitch"))->isEnabled(), WaitMs);
+    qInfo("window %dx%d at %g, screen %s", window()->width(), window()->height(), window()->devicePixelRatio(),
+          qPrintable(qEnvironmentVariable("VELMOR_TEST_SCREEN")));
+}
+
+void TestE2eSmallScreens::windowStaysWithinTheScreen()
+{
+    const QStringList screenSize = qEnvironmentVariable("VELMOR_TEST_SCREEN").split(QLatin1Char('x'));
+    QCOMPARE(screenSize.size(), 2);
+    const int pixelsWide = screenSize[0].toInt();
+    const int pixelsHigh = screenSize[1].toInt();
+    const qreal ratio = window()->devicePixelRatio();
+    // In the screen's own pixels: the window's size at the scale, as the window system makes it.
+    QTRY_VERIFY(qRound(window()->width() * ratio) <= pixelsWide);
+    QVERIFY(qRound(window()->height() * ratio) <= pixelsHigh);
+    QVERIFY(window()->x() >= 0 && window()->y() >= 0);
+    QVERIFY(qRound((window()->x() + window()->width()) * ratio) <= pixelsWide);
+    QVERIFY(qRound((window()->y() + window()->height()) * ratio) <= pixelsHigh);
+    QVERIFY(window()->minimumWidth() <= window()->width());
+    // The title bar's buttons and the status bar are inside the window.
+    for (const char* name : {"statusBar", "menu"}) {
+        QQuickItem* item = onScreen(QLatin1String(name));
+        QVERIFY(item);
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QVERIFY2(QRectF(QPointF(0, 0), window()->size()).contains(box), name);
+    }
+}
+
+QQuickItem* TestE2eSmallScreens::showPage(int entry, const char* pageType)
+{
+    QQuickItem* item = onScreen(QStringLiteral("menuItem%1").arg(entry));
+    if (!ClickItem(window(), item))
+        return nullptr;
+    QQuickItem* pages = onScreen(QStringLiteral("pages"));
+    if (!QTest::qWaitFor([&] { return pages->property("currentIndex").toInt() == entry; }, WaitMs))
+        return nullptr;
+    QList<QQuickItem*> found;
+    const auto shown = [&] {
+        found.clear();
+        FindVisibleOfType(pages, pageType, found);
+        return !found.isEmpty();
+    };
+    if (!QTest::qWaitFor(shown, WaitMs))
+        return nullptr;
+    QQuickItem* view = scroller();
+    qInfo("page %s: needs %gx%g, room %gx%g", pageType, view->property("neededWidth").toDouble(),
+          view->property("neededHeight").toDouble(), view->width(), view->height());
+    return found.constFirst();
+}
+
+QRectF TestE2eSmallScreens::viewport() const
+{
+    QQuickItem* view = scroller();
+    return view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+}
+
+bool TestE2eSmallScreens::wheelIntoSight(QQuickItem* item)
+{
+    for (int notch = 0; notch < 60; ++notch) {
+        const QRectF view = viewport();
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        if (view.adjusted(2, 2, -10, -10).contains(centre))
+            return true;
+        // Over the page's own bar at its right end, where no control takes the wheel.
+        const QPointF at(view.right() - 3, view.center().y());
+        QPoint angle;
+        Qt::KeyboardModifiers modifiers;
+        if (centre.y() > view.bottom() - 10 || centre.y() < view.top() + 2) {
+            angle = QPoint(0, centre.y() > view.center().y() ? -120 : 120);
+        } else {
+            angle = QPoint(0, centre.x() > view.center().x() ? -120 : 120);
+            modifiers = Qt::ShiftModifier;
+        }
+        QWheelEvent wheel(at, window()->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                          false);
+        QGuiApplication::sendEvent(window(), &wheel);
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+bool TestE2eSmallScreens::tabTo(QQuickItem* item)
+{
+    for (int i = 0; i < 80 && !item->hasActiveFocus(); ++i)
+        QTest::keyClick(window(), Qt::Key_Tab);
+    if (!item->hasActiveFocus())
+        return false;
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return QTest::qWaitFor([&] { return viewport().adjusted(-1, -1, 1, 1).contains(box); }, 2000);
+}
+
+QQuickItem* TestE2eSmallScreens::groupButton(QQuickItem* group, const QString& text) const
+{
+    QList<QQuickItem*> buttons;
+    FindVisibleOfType(group, "ZelGroupRadioButton", buttons);
+    for (QQuickItem* button : buttons) {
+        if (button->property("text").toString() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+void TestE2eSmallScreens::screenshot(const QString& name) const
+{
+    const QString folder = qEnvironmentVariable("VELMOR_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(300);
+    const QString screenName = qEnvironmentVariable("VELMOR_TEST_SCREEN");
+    QVERIFY(window()->grabWindow().save(QDir(folder).filePath(screenName + QLatin1Char('-') + name + ".png")));
+}
+
+void TestE2eSmallScreens::noiseRemovalIsReached()
+{
+    QQuickItem* page = showPage(0, "WidgetKesTabSound");
+    QVERIFY(page);
+    screenshot(QStringLiteral("1-sound"));
+    QQuickItem* group = FindVisual(page, QStringLiteral("micFilterGroup"));
+    QVERIFY(group);
+    QQuickItem* high = groupButton(group, QStringLiteral("High"));
+    QVERIFY(high);
+    QVERIFY(wheelIntoSight(high));
+    screenshot(QStringLiteral("2-sound-scrolled"));
+    QVERIFY(ClickItem(window(), high));
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_state->noiseReduction), 2, WaitMs);
+
+    // By the keyboard: back to the menu, then Tab on to "Off", and Space.
+    QQuickItem* off = groupButton(group, QStringLiteral("Off"));
+    QVERIFY(off);
+    onScreen(QStringLiteral("menuItem0"))->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(tabTo(off));
+    QTest::keyClick(window(), Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_state->noiseReduction), 0, WaitMs);
+}
+
+void TestE2eSmallScreens::customPresetAndBandAreReached()
+{
+    QQuickItem* page = showPage(1, "WidgetKesTabEq");
+    QVERIFY(page);
+    screenshot(QStringLiteral("3-equalizer"));
+    QQuickItem* fourth = FindVisual(page, QStringLiteral("preset10"));
+    QVERIFY(fourth);
+    QVERIFY(wheelIntoSight(fourth));
+    QVERIFY(ClickItem(window(), fourth));
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_state->eqIndex), 10, WaitMs);
+
+    // The low end of the first band's slider, about -10 dB.
+    // The custom preset's bands come from the headset a moment after the preset.
+    QQuickItem* band = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((band = FindVisual(page, QStringLiteral("bandSlider0"))) && band->isEnabled(), WaitMs);
+    QQuickItem* track = FindVisual(band, QStringLiteral("slider"));
+    QVERIFY(track);
+    const QPointF low(track->width() / 2, track->height() * 0.9);
+    for (int notch = 0; notch < 60; ++notch) {
+        if (viewport().adjusted(2, 2, -10, -10).contains(track->mapToScene(low)))
+            break;
+        QVERIFY(wheelIntoSight(track));
+        const QPointF at(viewport().right() - 3, viewport().center().y());
+        QWheelEvent wheel(at, window()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                          false);
+        QGuiApplication::sendEvent(window(), &wheel);
+        QTest::qWait(20);
+    }
+    screenshot(QStringLiteral("4-equalizer-scrolled"));
+    QVERIFY(ClickItem(window(), track, low));
+    QTRY_VERIFY_WITH_TIMEOUT(BandGains(page).value(0) <= -8, WaitMs);
+
+    // By the keyboard: Tab to the third custom preset, Space.
+    QQuickItem* third = FindVisual(page, QStringLiteral("preset9"));
+    QVERIFY(third);
+    onScreen(QStringLiteral("menuItem1"))->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(tabTo(third));
+    QTest::keyClick(window(), Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_state->eqIndex), 9, WaitMs);
+}
+
+void TestE2eSmallScreens::factoryResetIsReached()
+{
+    QQuickItem* page = showPage(4, "WidgetKesTabProductSettings");
+    QVERIFY(page);
+    screenshot(QStringLiteral("5-settings"));
+    QQuickItem* reset = FindVisual(page, QStringLiteral("resetButton"));
+    QVERIFY(reset);
+    QVERIFY(wheelIntoSight(reset));
+    QVERIFY(ClickItem(window(), reset));
+    QObject* dialog = FindVisual(page, QStringLiteral("popupLoader"))->property("item").value<QObject*>();
+    QVERIFY(IsA(dialog, "DlgFactoryReset"));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    screenshot(QStringLiteral("6-factory-reset"));
+    // The dialog's frame lies within the window, its confirming button too.
+    QQuickItem* face = PopupFace(dialog);
+    const QRectF frame = face->mapRectToScene(QRectF(0, 0, face->width(), face->height()));
+    QVERIFY2(
+        QRectF(QPointF(0, 0), window()->size()).contains(frame),
+        qPrintable(
+            QStringLiteral("%1x%2 at %3,%4").arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())));
+    QCOMPARE(m_state->factoryResets, 0);
+    QVERIFY(ClickItem(window(), FindVisual(face, QStringLiteral("confirmButton"))));
+    QTRY_COMPARE_WITH_TIMEOUT(m_state->factoryResets, 1, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 30000);
+
+    // By the keyboard: Tab to "Reset", Space opens the dialog, Escape closes it.
+    onScreen(QStringLiteral("menuItem4"))->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(tabTo(reset));
+    QTest::keyClick(window(), Qt::Key_Space);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(m_state->factoryResets, 1);
+}
+
+// The settings drawer reaches down to the window's bottom: its last row is inside it.
+void TestE2eSmallScreens::settingsDrawerFits()
+{
+    QQuickItem* settings = FindVisual(Loaded(window(), "titleBarLoader"), QStringLiteral("button%1").arg(8));
+    QVERIFY(ClickItem(window(), settings));
+    QObject* drawer = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((drawer = OpenPopup(window(), "PopupAppSettings")) != nullptr, WaitMs);
+    screenshot(QStringLiteral("7-settings-drawer"));
+    for (const char* name : {"closeBtn", "traySwitch", "licenseLink", "collectLogsLink"}) {
+        QQuickItem* item = FindVisual(PopupFace(drawer), QLatin1String(name));
+        QVERIFY2(item, name);
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QVERIFY2(QRectF(QPointF(0, 0), window()->size()).contains(box), name);
+    }
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY(!drawer->property("visible").toBool());
+}
+
+void TestE2eSmallScreens::cleanupTestCase()
+{
+    m_run.reset();
+    m_headset.reset();
+}
+
+int main(int argc, char** argv)
+{
+    QTEST_SET_MAIN_SOURCE_PATH
+    return RunWithApp<TestE2eSmallScreens>(argc, argv, {.legalTermsAccepted = true, .firstFrameOnly = true});
+}
+
+#include "tst_e2e_small_screens.moc"
