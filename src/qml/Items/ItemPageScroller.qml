@@ -1,4 +1,5 @@
 import QtQuick
+import Velmor
 import QtQuick.Layouts
 import QtQuick.Templates as T
 
