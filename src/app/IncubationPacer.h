@@ -18,7 +18,7 @@ public:
     static constexpr int SliceMs = 4;
     // Long enough that the turns between slices cost little, short enough that the window still
     // answers (a close, say) within a few frames.
-    static constexpr int LongSliceMs = 50;
+    static constexpr int LongSliceMs = 20;
 
     explicit IncubationPacer(QObject* parent = nullptr);
 

@@ -220,17 +220,20 @@ Window {
 
                 objectName: "mainLoader"
                 focus: true
-                wanted: !internal.legalTermsAccepted ? legalTermsComponent.get()
-                        : !uiModel ? emptyComponent
-                        : modelType === UIModel.Kestrin ? kestrinComponent.get()
-                        : modelType === UIModel.Solvarine ? solvarineComponent.get()
-                        : App.deviceSearchDone ? noDeviceComponent.get()
-                        : emptyComponent
+                readonly property Component screen: !internal.legalTermsAccepted ? legalTermsComponent.get()
+                                                    : !uiModel ? emptyComponent
+                                                    : modelType === UIModel.Kestrin ? kestrinComponent.get()
+                                                    : modelType === UIModel.Solvarine ? solvarineComponent.get()
+                                                    : App.deviceSearchDone ? noDeviceComponent.get()
+                                                    : emptyComponent
+                // Screens are built once the title bar is on view: the engine builds the newest
+                // first, so the title bar would otherwise wait for a whole screen.
+                wanted: internal.contentShown ? screen : emptyComponent
                 // Built unseen ahead: the screen of a device whose set-up is under way, so that
                 // once the device is ready it only takes in the device's values; otherwise the
                 // no-device screen, so that a device's removal brings it in the next frame and
                 // the device's screen never stays on view without its device.
-                prepared: !internal.legalTermsAccepted ? null
+                prepared: !internal.contentShown || !internal.legalTermsAccepted ? null
                           : App.settingUpModelType === UIModel.Kestrin ? kestrinComponent.get()
                           : App.settingUpModelType === UIModel.Solvarine ? solvarineComponent.get()
                           : App.deviceSearchDone ? noDeviceComponent.get()

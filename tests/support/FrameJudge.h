@@ -23,6 +23,8 @@ namespace FrameJudge {
 struct FrameState {
     // The title bar with all its buttons, and a whole screen.
     bool complete = false;
+    // The title bar with all its buttons on view.
+    bool titleBar = false;
     // The title bar or a screen on view, but not whole; or a battery level not given.
     bool partial = false;
     // The headset screen whole, with the headset's battery level.
@@ -143,6 +145,7 @@ inline FrameState Judge(QQuickWindow* window, int expectedButtons, const QString
         madeUpValue = shown && !right;
         state.headsetValues = barWhole && right;
     }
+    state.titleBar = barWhole;
     state.complete = barWhole && screenWhole && !staleScreen;
     state.missing = !barWhole                      ? "title bar"
                     : !screen                      ? "screen"
