@@ -5,8 +5,8 @@
 // has all its buttons, each with a width and a place of its own, and the screen on view is whole
 // (a screen, not the empty content area, with no loader or picture on view still loading);
 // whether something is on view that is not whole, a device's screen whose device is gone, or a
-// battery level that the headset did not give; whether the headset screen shows the headset's own battery level. For the start-up
-// benchmark and the tests of whole screens.
+// battery level that the headset did not give; whether the headset screen shows the headset's own battery level. For
+// the start-up benchmark and the tests of whole screens.
 
 #include <QCoreApplication>
 #include <QList>

@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     StartupProbe::FirstFrameWatch watch([] { StartupProbe::HoldThenExit(0); });
     QQmlApplicationEngine engine;
     const bool text = qEnvironmentVariableIntValue("VELMOR_BENCH_BARE_TEXT") == 1;
-    engine.loadData(QByteArray(R"(
+    engine.loadData(
+        QByteArray(R"(
 import QtQuick
 import QtQuick.Window
 Window {
@@ -24,9 +25,11 @@ Window {
     height: 688
     visible: true
     Rectangle { anchors.fill: parent; color: "#1d1d1f" }
-)") + (text ? R"(    Text { anchors.centerIn: parent; color: "white"; text: "Connect your headset to get started" }
+)") +
+        (text ? R"(    Text { anchors.centerIn: parent; color: "white"; text: "Connect your headset to get started" }
 )"
-            : "") + "}\n");
+              : "") +
+        "}\n");
     if (engine.rootObjects().isEmpty())
         return -1;
     return app.exec();

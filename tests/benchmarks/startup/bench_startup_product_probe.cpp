@@ -77,7 +77,7 @@ private:
 void InstallProbe()
 {
     new CompleteFrameWatch;
-    new StartupProbe::FirstFrameWatch([] { });
+    new StartupProbe::FirstFrameWatch([] {});
 }
 
 } // namespace
