@@ -58,6 +58,8 @@ private:
     // The first frame in which anything was on view.
     int m_firstDrawn = -1;
     int m_firstComplete = -1;
+    // What the content area showed in that frame.
+    QByteArray m_firstDrawnScreen;
     // Frames in which something was on view without the whole title bar.
     int m_framesWithoutTitleBar = 0;
 };
@@ -94,8 +96,10 @@ void TestE2eStartupFrames::initTestCase()
                 QQuickItem* bar = FrameJudge::LoadedItem(loaded, "titleBarLoader");
                 QQuickItem* screen = FrameJudge::LoadedItem(loaded, "mainLoader");
                 const bool drawn = FrameJudge::OnView(bar) || FrameJudge::OnView(screen);
-                if (m_firstDrawn < 0 && drawn)
+                if (m_firstDrawn < 0 && drawn) {
                     m_firstDrawn = m_frames;
+                    m_firstDrawnScreen = screenType();
+                }
                 if (drawn && !FrameJudge::TitleBarWhole(bar, TitleBarButtons)) {
                     ++m_framesWithoutTitleBar;
                     qWarning("frame %d shows something without the whole title bar", m_frames);
@@ -124,8 +128,11 @@ void TestE2eStartupFrames::firstScreenComesWholeUnderAWholeTitleBar()
         QTRY_VERIFY_WITH_TIMEOUT(m_last.complete, WaitMs);
         QVERIFY(screenType().startsWith("WidgetNoDevice"));
     }
+    // The title bar came first, over the empty content area, without waiting for the screen
+    // (with a headset, for the headset's set-up).
     QVERIFY(m_firstDrawn >= 0);
-    QVERIFY(m_firstDrawn <= m_firstComplete);
+    QVERIFY2(m_firstDrawn < m_firstComplete, m_firstDrawnScreen.constData());
+    QVERIFY2(!m_firstDrawnScreen.startsWith("Widget"), m_firstDrawnScreen.constData());
     QCOMPARE(m_framesWithoutTitleBar, 0);
     QCOMPARE(m_partialFrames, 0);
 }
