@@ -141,7 +141,8 @@ def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", e
     if "values_clock_ns" in values:
         values["launch_to_values_ms"] = since_launch("values_clock_ns")
         values["setup_to_values_ms"] = (values["values_clock_ns"] - values["setup_end_clock_ns"]) / 1e6
-        values["switch_to_values_ms"] = (values["values_clock_ns"] - values["model_switch_clock_ns"]) / 1e6
+        if "model_switch_clock_ns" in values:
+            values["switch_to_values_ms"] = (values["values_clock_ns"] - values["model_switch_clock_ns"]) / 1e6
         values["launch_to_setup_end_ms"] = since_launch("setup_end_clock_ns")
     return values
 
@@ -278,7 +279,7 @@ def main():
             ("plugin_gui_io_calls", "device I/O calls on the GUI thread, plug-in", None))
     for case in cases:
         for key, label, bare_key in rows:
-            if not any(key in r for r in results[(names[0], case)]):
+            if not any(key in r for name in names for r in results[(name, case)]):
                 continue
             line = "%-7s %-44s" % (case, label)
             for name in names:

@@ -193,7 +193,7 @@ Window {
 
                 objectName: "titleBarLoader"
                 // Built after the first frame (which holds no text), with the controls library it
-                // needs (about 9 ms), and shown with the first screen once both are whole.
+                // needs (about 9 ms), and shown once whole, ahead of the first screen.
                 asynchronous: true
                 sourceComponent: internal.titleBarComponent
                 Layout.fillWidth: true
@@ -217,18 +217,20 @@ Window {
 
                 readonly property var uiModel: App.uiModel
                 readonly property int modelType: uiModel ? uiModel.type : UIModel.Unknown
-
-                objectName: "mainLoader"
-                focus: true
                 readonly property Component screen: !internal.legalTermsAccepted ? legalTermsComponent.get()
                                                     : !uiModel ? emptyComponent
                                                     : modelType === UIModel.Kestrin ? kestrinComponent.get()
                                                     : modelType === UIModel.Solvarine ? solvarineComponent.get()
                                                     : App.deviceSearchDone ? noDeviceComponent.get()
                                                     : emptyComponent
-                // Screens are built once the title bar is on view: the engine builds the newest
-                // first, so the title bar would otherwise wait for a whole screen.
-                wanted: internal.contentShown ? screen : emptyComponent
+
+                objectName: "mainLoader"
+                focus: true
+                // A device's screen is built once the title bar is on view: the engine builds the
+                // newest first, so the title bar would otherwise wait for the whole screen. The
+                // small screens are built alongside the title bar.
+                wanted: internal.contentShown || !internal.legalTermsAccepted || modelType === UIModel.Unknown
+                        ? screen : emptyComponent
                 // Built unseen ahead: the screen of a device whose set-up is under way, so that
                 // once the device is ready it only takes in the device's values; otherwise the
                 // no-device screen, so that a device's removal brings it in the next frame and

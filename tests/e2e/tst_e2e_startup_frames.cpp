@@ -128,11 +128,14 @@ void TestE2eStartupFrames::firstScreenComesWholeUnderAWholeTitleBar()
         QTRY_VERIFY_WITH_TIMEOUT(m_last.complete, WaitMs);
         QVERIFY(screenType().startsWith("WidgetNoDevice"));
     }
-    // The title bar came first, over the empty content area, without waiting for the screen
-    // (with a headset, for the headset's set-up).
     QVERIFY(m_firstDrawn >= 0);
-    QVERIFY2(m_firstDrawn < m_firstComplete, m_firstDrawnScreen.constData());
-    QVERIFY2(!m_firstDrawnScreen.startsWith("Widget"), m_firstDrawnScreen.constData());
+    QVERIFY(m_firstDrawn <= m_firstComplete);
+    // With a headset, the title bar came first, over the empty content area, without waiting for
+    // the headset's set-up and screen.
+    if (m_headset) {
+        QVERIFY2(m_firstDrawn < m_firstComplete, m_firstDrawnScreen.constData());
+        QVERIFY2(!m_firstDrawnScreen.startsWith("Widget"), m_firstDrawnScreen.constData());
+    }
     QCOMPARE(m_framesWithoutTitleBar, 0);
     QCOMPARE(m_partialFrames, 0);
 }

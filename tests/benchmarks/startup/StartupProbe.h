@@ -111,9 +111,6 @@ public:
                         this,
                         [this] {
                             QCoreApplication::instance()->removeEventFilter(this);
-                            // The moment the launcher started the program, for the driver.
-                            if (const char* launch = std::getenv("VELMOR_BENCH_LAUNCH_NS"))
-                                Report("launch_clock_ns", double(std::atoll(launch)));
                             Report("first_frame_clock_ns", double(m_frameNs));
                             Report("peak_rss_kb", double(m_peakKb));
                             Report("first_frame_cpu_ms", double(m_cpuNs) / 1e6);

@@ -1,5 +1,6 @@
 /* The start-up benchmark's launcher (scripts/bench-startup.py): takes the launch moment on
- * CLOCK_MONOTONIC, hands it over in VELMOR_BENCH_LAUNCH_NS and replaces itself with the program
+ * CLOCK_MONOTONIC, prints it ("launch_clock_ns=...") and hands it over in VELMOR_BENCH_LAUNCH_NS
+ * (for the program's hold time), and replaces itself with the program
  * to measure, so that no interpreter's process start lies between the moment and the program's
  * own start.
  *   bench_startup_launch <program> [arguments...] */
@@ -20,6 +21,9 @@ int main(int argc, char** argv)
     char launched[32];
     snprintf(launched, sizeof launched, "%lld", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
     setenv("VELMOR_BENCH_LAUNCH_NS", launched, 1);
+    /* For the driver, on the output that the program goes on writing to. */
+    printf("launch_clock_ns=%s\n", launched);
+    fflush(stdout);
     execv(argv[1], argv + 1);
     perror(argv[1]);
     return 127;
