@@ -2,11 +2,13 @@
 """Start-up benchmark: the application against a bare Qt Quick window.
 
 Builds (Release, no sanitizers, in a build folder of its own) the bare reference window
-(one 1200x688 Window with one Rectangle), the floor window (what the application's first screen
+(one 1200x688 Window with one Rectangle), the same with one line of text in the default font
+(the "text" window: the first text of a process pays for the font set-up), the floor window (what the application's first screen
 must have, alone: Qt Quick Templates controls in Quick Layouts, texts in the application fonts, SVG
-icons, the no-device picture, and an HTTPS request after the first frame) and the application's
+icons, the no-device picture, and an HTTPS request after the first frame) the application's
 benchmark executable (the real start-up and Main.qml over the emulated USB bus of
-tests/support/hid), then starts them
+tests/support/hid) and the product binary itself (`velmor`, with a probe preloaded; no device
+only, since it talks to the real hidapi), then starts them
 interleaved (each round in an order turned one step further), each run in a private XDG tree, and
 prints per case the medians, each with its ratio to the bare window:
 
@@ -15,14 +17,15 @@ prints per case the medians, each with its ratio to the bare window:
   wired   a kestrin_2 headset on its cable plugged in at start, terms accepted;
   dongle  a kestrin_2 dongle plugged in at start, terms accepted.
 
-Figures: the first frame; the first complete frame (the title bar with all its buttons, each
+Figures: the first frame; the first frame with the title bar whole; the first complete frame (the title bar with all its buttons, each
 with a width and a place of its own, and the screen whole: a screen, no loader or picture on
 view still loading); the frames with a partial screen (something on view but not whole, or a
 battery level that the headset did not give); the peak memory (VmHWM) over the first --hold-s
 seconds (every process, the bare window too, stays that long); the CPU time to the first frame.
 With a device also: the headset values on screen (the first frame with the headset screen whole
-and the headset's own battery level), from launch and from the end of the device's set-up (its
-UI model becoming current), and the same for a later plug-in (the device pulled out and a new
+and the headset's own battery level), from launch, from the end of the device's set-up (the
+headset's last reply before its UI model became current) and from that UI-model switch, and the
+same for a later plug-in (the device pulled out and a new
 one plugged in), with the longest GUI-thread stall (a 1 ms heartbeat timer; also the most CPU
 time the GUI thread used between two heartbeats) and the device I/O made on the GUI thread.
 
@@ -33,9 +36,11 @@ and with all of them left out, so that the figures show what each costs.
 With --compare DIR a second build of the application (an earlier tree, built the same way) runs
 interleaved with the first, against the same bare window, and gets a column of its own.
 
-Every process runs pinned to the same two cores (--cpus, through taskset), so that the figures
-do not depend on how many cores the machine has free at the moment, and the app's threads
-compete for cores as on a small machine.
+Every process runs pinned to the same two cores (--cpus: the driver pins itself and its children
+inherit it), so that the figures do not depend on how many cores the machine has free at the
+moment, and the app's threads compete for cores as on a small machine. Each is started through a
+small launcher (bench_startup_launch) that takes the launch moment just before it replaces
+itself with the program, so that no interpreter's process start is counted.
 
     scripts/bench-startup.py [--runs N] [--build-dir DIR] [--compare DIR] [--no-build]
                              [--platform offscreen] [--hold-s 10] [--cases none,legal,wired,dongle]
@@ -49,7 +54,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -64,7 +68,8 @@ def build(build_dir):
                         "-DVELMOR_BUILD_TESTS=ON"] + launcher,
                        check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "--target", "bench_startup_bare",
-                    "bench_startup_floor", "bench_startup_app", "--", "-j4"], check=True,
+                    "bench_startup_floor", "bench_startup_app", "bench_startup_launch",
+                    "bench_startup_product_probe", "velmor", "--", "-j4"], check=True,
                    stdout=subprocess.DEVNULL)
 
 
@@ -87,7 +92,7 @@ CASES = {"none": ("none", True), "legal": ("none", False), "wired": ("wired", Tr
 FLOOR_PARTS = ("controls", "pictures", "texts", "request")
 
 
-def run_once(exe, case, platform, scratch, hold_s, cpus, floor_without=""):
+def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", extra_env=None):
     device, consent = CASES[case]
     shutil.rmtree(scratch, ignore_errors=True)
     private_tree(scratch, consent)
@@ -104,11 +109,9 @@ def run_once(exe, case, platform, scratch, hold_s, cpus, floor_without=""):
         "VELMOR_BENCH_HOLD_MS": str(int(hold_s * 1000)),
         "VELMOR_BENCH_FLOOR_WITHOUT": floor_without,
     })
+    env.update(extra_env or {})
     env.pop("QT_LOGGING_RULES", None)
-    launched = time.monotonic_ns()
-    env["VELMOR_BENCH_LAUNCH_NS"] = str(launched)
-    command = ["taskset", "-c", cpus, exe] if cpus else [exe]
-    proc = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    proc = subprocess.run([launcher, exe], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           timeout=120)
     values = {}
     for line in proc.stdout.decode(errors="replace").splitlines():
@@ -124,6 +127,8 @@ def run_once(exe, case, platform, scratch, hold_s, cpus, floor_without=""):
         sys.exit("%s (%s) failed with %d:\n%s" % (exe, case, proc.returncode,
                                                  proc.stderr.decode(errors="replace")[-2000:]))
 
+    launched = values["launch_clock_ns"]
+
     def since_launch(key):
         return (values[key] - launched) / 1e6
 
@@ -131,9 +136,13 @@ def run_once(exe, case, platform, scratch, hold_s, cpus, floor_without=""):
     values["peak_mb"] = values["peak_rss_hold_kb"] / 1024.0
     if "first_complete_clock_ns" in values:
         values["first_complete_ms"] = since_launch("first_complete_clock_ns")
+    if values.get("title_bar_clock_ns"):
+        values["title_bar_ms"] = since_launch("title_bar_clock_ns")
     if "values_clock_ns" in values:
         values["launch_to_values_ms"] = since_launch("values_clock_ns")
         values["setup_to_values_ms"] = (values["values_clock_ns"] - values["setup_end_clock_ns"]) / 1e6
+        if "model_switch_clock_ns" in values:
+            values["switch_to_values_ms"] = (values["values_clock_ns"] - values["model_switch_clock_ns"]) / 1e6
         values["launch_to_setup_end_ms"] = since_launch("setup_end_clock_ns")
     return values
 
@@ -153,7 +162,7 @@ def main():
     parser.add_argument("--hold-s", type=float, default=10.0, help="seconds each process stays (peak memory)")
     parser.add_argument("--cases", default="none,legal,wired,dongle")
     parser.add_argument("--cpus", default="2,3",
-                        help="the cores every run is pinned to (a taskset list; empty: not pinned)")
+                        help="the cores every run is pinned to (a comma-separated list; empty: not pinned)")
     parser.add_argument("--floor-parts", action="store_true",
                         help="also run the floor window without each group of its parts, and without all")
     args = parser.parse_args()
@@ -162,6 +171,8 @@ def main():
 
     if not args.no_build:
         build(args.build_dir)
+    if args.cpus:
+        os.sched_setaffinity(0, {int(cpu) for cpu in args.cpus.split(",")})
 
     def executables(build_dir):
         bench = os.path.join(build_dir, "tests", "benchmarks", "startup")
@@ -169,20 +180,31 @@ def main():
                 os.path.join(bench, "bench_startup_app"))
 
     bare, floor, app = executables(args.build_dir)
+    bench_dir = os.path.join(args.build_dir, "tests", "benchmarks", "startup")
+    launcher = os.path.join(bench_dir, "bench_startup_launch")
+    product = os.path.join(args.build_dir, "src", "app", "velmor")
+    product_env = {"LD_PRELOAD": os.path.join(bench_dir, "libbench_startup_product_probe.so")}
+    text_env = {"VELMOR_BENCH_BARE_TEXT": "1"}
     apps = [("after" if args.compare else "app", app)]
     if args.compare:
         apps.insert(0, ("before", executables(args.compare)[2]))
+    # The product binary, for the cases without a device.
+    product_cases = [case for case in cases if CASES[case][0] == "none"]
 
     load_before = os.getloadavg()[0]
     scratch_root = tempfile.mkdtemp(prefix="velmor-bench-startup-")
     try:
         scratch = os.path.join(scratch_root, "run")
         # One warm-up run of each, so that the first measured run does not pay for cold caches.
-        run_once(bare, "none", args.platform, scratch, 0, args.cpus)
-        run_once(floor, "none", args.platform, scratch, 0, args.cpus)
+        run_once(bare, "none", args.platform, scratch, 0, launcher)
+        run_once(floor, "none", args.platform, scratch, 0, launcher)
         for _, exe in apps:
-            run_once(exe, "none", args.platform, scratch, 0, args.cpus)
+            run_once(exe, "none", args.platform, scratch, 0, launcher)
+        if product_cases:
+            run_once(product, "none", args.platform, scratch, 0, launcher, extra_env=product_env)
         bare_runs = []
+        text_runs = []
+        product_runs = {case: [] for case in product_cases}
         # The floor window whole ("") and, with --floor-parts, without each group of its parts.
         floor_variants = [""]
         if args.floor_parts:
@@ -193,14 +215,22 @@ def main():
         # Each round starts one step further along the list: a run is a few milliseconds faster
         # after another than after itself (caches), and no program nor case is to be always the
         # one that follows the same other.
-        jobs = [(None, bare, "none", "")] + [("floor", floor, "none", v) for v in floor_variants] + \
-            [(name, exe, case, "") for case in cases for name, exe in apps]
+        jobs = [(None, bare, "none", ""), ("text", bare, "none", "")] + \
+            [("floor", floor, "none", v) for v in floor_variants] + \
+            [(name, exe, case, "") for case in cases for name, exe in apps] + \
+            [("product", product, case, "") for case in product_cases]
         for round_index in range(runs):
             shift = round_index % len(jobs)
             for name, exe, case, without in jobs[shift:] + jobs[:shift]:
-                values = run_once(exe, case, args.platform, scratch, args.hold_s, args.cpus, without)
+                extra_env = text_env if name == "text" else product_env if name == "product" else None
+                values = run_once(exe, case, args.platform, scratch, args.hold_s, launcher, without, extra_env)
                 if name is None:
                     bare_runs.append(values)
+                elif name == "text":
+                    text_runs.append(values)
+                elif name == "product":
+                    if values is not None:
+                        product_runs[case].append(values)
                 elif name == "floor":
                     floor_runs[without].append(values)
                 elif values is None:
@@ -216,6 +246,10 @@ def main():
           % (runs, args.platform, args.cpus or "(none)", load_before, load_after, os.cpu_count()))
     print("bare window: first frame %.1f ms, peak memory over %g s %.1f MB"
           % (median(bare_runs, "first_frame_ms"), args.hold_s, median(bare_runs, "peak_mb")))
+    text_frame = median(text_runs, "first_frame_ms")
+    print("text window (bare, with one line of text in the default font): first frame %.1f ms (%.2fx bare), "
+          "peak memory over %g s %.1f MB" % (text_frame, text_frame / median(bare_runs, "first_frame_ms"),
+                                            args.hold_s, median(text_runs, "peak_mb")))
     for without, variant_runs in floor_runs.items():
         print("floor window%s: first frame %.1f ms (%.2fx bare), peak memory over %g s %.1f MB (%.2fx bare)"
               % (" without " + without.replace(",", ", ") if without else "",
@@ -223,26 +257,29 @@ def main():
                  median(variant_runs, "first_frame_ms") / median(bare_runs, "first_frame_ms"), args.hold_s,
                  median(variant_runs, "peak_mb"), median(variant_runs, "peak_mb") / median(bare_runs, "peak_mb")))
     names = [name for name, _ in apps]
-    header = "%-7s %-44s" % ("case", "figure") + "".join("%10s %7s" % (n, "x bare") for n in names)
+    header = "%-7s %-44s" % ("case", "figure") + "".join("%10s %7s %7s" % (n, "x bare", "x text") for n in names)
     print(header)
     rows = (("first_frame_ms", "first frame (ms)", "first_frame_ms"),
+            ("title_bar_ms", "title bar drawn whole (ms)", "first_frame_ms"),
             ("first_complete_ms", "first complete frame (ms)", "first_frame_ms"),
             ("peak_mb", "peak memory over the hold (MB)", "peak_mb"),
             ("first_frame_cpu_ms", "CPU time to the first frame (ms)", "first_frame_cpu_ms"),
             ("partial_frames", "frames with a partial screen (max)", None),
             ("launch_to_setup_end_ms", "launch to the device set up (ms)", None),
             ("launch_to_values_ms", "launch to headset values on screen (ms)", None),
-            ("setup_to_values_ms", "  after the device's set-up (ms)", None),
+            ("setup_to_values_ms", "  after the headset's last set-up reply (ms)", None),
+            ("switch_to_values_ms", "  after the UI-model switch (ms)", None),
             ("plugin_to_screen_ms", "plug-in to the device set up (ms)", None),
             ("plugin_to_values_ms", "plug-in to headset values on screen (ms)", None),
-            ("plugin_setup_to_values_ms", "  after the device's set-up (ms)", None),
+            ("plugin_setup_to_values_ms", "  after the headset's last set-up reply (ms)", None),
+            ("plugin_switch_to_values_ms", "  after the UI-model switch (ms)", None),
             ("startup_stall_ms", "longest GUI-thread stall, start-up (ms)", None),
             ("plugin_stall_ms", "longest GUI-thread stall, plug-in (ms)", None),
             ("startup_gui_io_calls", "device I/O calls on the GUI thread, start", None),
             ("plugin_gui_io_calls", "device I/O calls on the GUI thread, plug-in", None))
     for case in cases:
         for key, label, bare_key in rows:
-            if not any(key in r for r in results[(names[0], case)]):
+            if not any(key in r for name in names for r in results[(name, case)]):
                 continue
             line = "%-7s %-44s" % (case, label)
             for name in names:
@@ -252,8 +289,20 @@ def main():
                 else:
                     value = median(app_runs, key)
                 ratio = "%6.2fx" % (value / median(bare_runs, bare_key)) if bare_key else ""
-                line += "%10.1f %7s" % (value, ratio)
+                text_ratio = "%6.2fx" % (value / median(text_runs, bare_key)) if bare_key else ""
+                line += "%10.1f %7s %7s" % (value, ratio, text_ratio)
             print(line)
+        if case in product_runs:
+            # The product binary beside the benchmark's executable that stands in for it.
+            for key, label in (("first_frame_ms", "first frame (ms)"),
+                               ("first_complete_ms", "first complete frame (ms)"),
+                               ("peak_mb", "peak memory over the hold (MB)")):
+                value = median(product_runs[case], key)
+                stand_in = median(results[(names[-1], case)], key)
+                print("%-7s product binary: %-28s %8.1f (%5.2fx text); %s at %+.1f%% of it"
+                      % (case, label, value, value / median(text_runs, key if key != "first_complete_ms"
+                                                           else "first_frame_ms"),
+                         names[-1], 100.0 * (stand_in / value - 1)))
         for name in names:
             if failures.get((name, case)):
                 print("%-7s   %s: %d run(s) never showed a whole screen (timed out, left out above)"

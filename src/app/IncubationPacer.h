@@ -16,9 +16,9 @@
 class IncubationPacer final : public QObject, public QQmlIncubationController {
 public:
     static constexpr int SliceMs = 4;
-    // Long enough that the turns between slices cost little, short enough that the window still
-    // answers (a close, say) within a few frames.
-    static constexpr int LongSliceMs = 50;
+    // Long enough that the turns between slices (each may bring a frame) cost little, short
+    // enough that a slice, with the object it overruns on, rarely holds the window past 50 ms.
+    static constexpr int LongSliceMs = 30;
 
     explicit IncubationPacer(QObject* parent = nullptr);
 

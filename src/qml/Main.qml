@@ -23,6 +23,9 @@ Window {
     color: App.theme.colorTransparent
     flags: internal.flags
 
+    // In each frame, after its layout pass and before it is drawn.
+    onAfterAnimating: internal.showContentWhenWhole()
+
     onClosing: (close) => {
         if (internal.minimizeToTray && !internal.quitting) {
             root.hide()
@@ -62,39 +65,15 @@ Window {
         readonly property int flags: isFrameless ? Qt.Window | Qt.FramelessWindowHint : Qt.Window
         readonly property Component titleBarComponent: isMacOS ? titleBarMacOSComponent.get() : titleBarWindowsComponent.get()
 
-        // True once the title bar with its buttons and the first screen are whole: until then
-        // the window shows only its background, so the first frame with text in it has them
-        // both. Never reset.
+        // True once the title bar with its buttons is whole: until then the window shows only
+        // its background, so that whatever is drawn has the whole title bar; the content area
+        // below it is empty until its first screen is whole. Never reset.
         property bool contentShown: false
 
-        // False while `item`, or a part of it on view, is still being built or laid out: a
-        // loader still loading, a picture still decoding.
-        function isWhole(item) {
-            if (!item)
-                return false
-            if (!item.visible)
-                return true
-            if (item instanceof Loader && item.status === Loader.Loading)
-                return false
-            if (item instanceof Image && item.status === Image.Loading)
-                return false
-            for (let i = 0; i < item.children.length; ++i) {
-                if (!isWhole(item.children[i]))
-                    return false
-            }
-            return true
-        }
-
-        // The first screen counts once the device search is over (or the legal terms are
-        // asked): an empty content area before that is no screen.
-        function showContentWhenWhole(framed) {
-            if (contentShown || !(framed || !root.visible))
+        function showContentWhenWhole() {
+            if (contentShown)
                 return
-            if (titleBarLoader.status !== Loader.Ready || !isWhole(titleBarLoader.item))
-                return
-            if (mainLoader.status !== Loader.Ready || !isWhole(mainLoader.item))
-                return
-            if (mainLoader.wanted === emptyComponent && !App.deviceSearchDone)
+            if (titleBarLoader.status !== Loader.Ready || !mainLoader.isWhole(titleBarLoader.item))
                 return
             contentShown = true
             App.windowContentShown()
@@ -180,22 +159,11 @@ Window {
         active: App.firstFrameShown
         asynchronous: true
         source: "Items/ItemTray.qml"
-        onLoaded: item.shown = Qt.binding(() => internal.minimizeToTray)
-    }
-
-    Connections {
-        target: trayLoader.item
-
-        function onActivateRequested() {
-            root.requestActivate()
-        }
-
-        function onShowRequested() {
-            internal.showAppWindow()
-        }
-
-        function onQuitRequested() {
-            internal.quitApp()
+        onLoaded: {
+            item.shown = Qt.binding(() => internal.minimizeToTray)
+            item.activateRequested.connect(() => root.requestActivate())
+            item.showRequested.connect(() => internal.showAppWindow())
+            item.quitRequested.connect(() => internal.quitApp())
         }
     }
 
@@ -225,7 +193,7 @@ Window {
 
                 objectName: "titleBarLoader"
                 // Built after the first frame (which holds no text), with the controls library it
-                // needs (about 9 ms), and shown with the first screen once both are whole.
+                // needs (about 9 ms), and shown once whole, ahead of the first screen.
                 asynchronous: true
                 sourceComponent: internal.titleBarComponent
                 Layout.fillWidth: true
@@ -242,146 +210,54 @@ Window {
                 }
             }
 
-            // The current screen, which holds the keyboard focus with its own first control
-            // focused. A new screen is built apart, unseen (opacity 0: laid out, and its pictures
-            // loading, as if shown), while the one before stays on view; once it is whole (built,
-            // the pages and pictures it shows loaded, laid out) it takes the old one's place in
-            // one frame. Read like a Loader: `item` is the screen on view, and `status` is
-            // Loader.Ready once that is the screen wanted.
-            FocusScope {
+            // The current screen: the legal terms, the screen of the current device, or the empty
+            // item while there is no UI model yet, each shown only once whole.
+            ItemScreenSwitch {
                 id: mainLoader
-
-                focus: true
 
                 readonly property var uiModel: App.uiModel
                 readonly property int modelType: uiModel ? uiModel.type : UIModel.Unknown
-                readonly property Component wanted: !internal.legalTermsAccepted ? legalTermsComponent.get()
-                                                  : !uiModel ? emptyComponent
-                                                  : modelType === UIModel.Kestrin ? kestrinComponent.get()
-                                                  : modelType === UIModel.Solvarine ? solvarineComponent.get()
-                                                  : App.deviceSearchDone ? noDeviceComponent.get()
-                                                  : emptyComponent
-                // The screen of a device whose set-up is under way: built unseen meanwhile, so
-                // that once the device is ready it only takes in the device's values.
-                readonly property Component prepared: !internal.legalTermsAccepted ? null
-                                                    : App.settingUpModelType === UIModel.Kestrin ? kestrinComponent.get()
-                                                    : App.settingUpModelType === UIModel.Solvarine ? solvarineComponent.get()
-                                                    : null
-                // The loader whose screen is on view (null before the first), and the one that
-                // builds the next.
-                property ScreenLoader shown: null
-                property ScreenLoader pending: null
-                readonly property var item: shown ? shown.item : null
-                readonly property int status: shown && !shown.retired && shown.sourceComponent === wanted ? Loader.Ready
-                                                                                                          : Loader.Loading
-
-                // `framed`: called in a frame, after its layout pass and before it is drawn, so
-                // that the new screen is whole as drawn and comes in that very frame. A window
-                // that draws nothing (hidden) switches at once.
-                function update(framed) {
-                    if (shown && !shown.retired && shown.sourceComponent === wanted) {
-                        pending = null
-                        prepareIn(other(shown))
-                        return
-                    }
-                    // Once another screen is wanted, the one on view goes, even should its kind
-                    // be wanted again before the other is whole: a screen starts afresh each time.
-                    if (shown && shown.sourceComponent !== wanted)
-                        shown.retired = true
-                    // A place not on view: at the start (none on view), the one that has the
-                    // wanted screen already (prepared), if one has.
-                    const next = shown ? other(shown) : screenB.sourceComponent === wanted ? screenB : screenA
-                    if (next.sourceComponent !== wanted)
-                        next.sourceComponent = wanted
-                    pending = next
-                    // Nothing on view yet (the start): the other place prepares meanwhile.
-                    if (!shown)
-                        prepareIn(other(next))
-                    if (next.status !== Loader.Ready || !(framed || !root.visible) || !internal.isWhole(next.item))
-                        return
-                    shown = next
-                    pending = null
-                    prepareIn(other(shown))
-                }
-
-                function other(loader) {
-                    return loader === screenA ? screenB : screenA
-                }
-
-                // Gives `loader` (not on view) the prepared screen, or empties it. A screen that
-                // has been on view is never prepared again: the next of its kind is a new one.
-                function prepareIn(loader) {
-                    if (loader.retired) {
-                        loader.sourceComponent = null
-                        loader.retired = false
-                    }
-                    const screen = prepared !== wanted ? prepared : null
-                    if (loader.sourceComponent !== screen)
-                        loader.sourceComponent = screen
-                }
+                readonly property Component screen: !internal.legalTermsAccepted ? legalTermsComponent.get()
+                                                    : !uiModel ? emptyComponent
+                                                    : modelType === UIModel.Kestrin ? kestrinComponent.get()
+                                                    : modelType === UIModel.Solvarine ? solvarineComponent.get()
+                                                    : App.deviceSearchDone ? noDeviceComponent.get()
+                                                    : emptyComponent
 
                 objectName: "mainLoader"
+                focus: true
+                // A device's screen is built once the title bar is on view: the engine builds the
+                // newest first, so the title bar would otherwise wait for the whole screen. The
+                // small screens are built alongside the title bar.
+                wanted: internal.contentShown || !internal.legalTermsAccepted || modelType === UIModel.Unknown
+                        ? screen : emptyComponent
+                // Built unseen ahead: the screen of a device whose set-up is under way, so that
+                // once the device is ready it only takes in the device's values; otherwise the
+                // no-device screen, so that a device's removal brings it in the next frame and
+                // the device's screen never stays on view without its device.
+                prepared: !internal.contentShown || !internal.legalTermsAccepted ? null
+                          : App.settingUpModelType === UIModel.Kestrin ? kestrinComponent.get()
+                          : App.settingUpModelType === UIModel.Solvarine ? solvarineComponent.get()
+                          : App.deviceSearchDone ? noDeviceComponent.get()
+                          : null
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.leftMargin: internal.contentMargin
                 Layout.rightMargin: internal.contentMargin
                 Layout.bottomMargin: internal.contentMargin
 
-                onWantedChanged: update(false)
-                onPreparedChanged: update(false)
-                Component.onCompleted: update(false)
-
-                ScreenLoader { id: screenA }
-                ScreenLoader { id: screenB }
+                // A device's screen never stays on view without its device.
+                keepReplaced: !(shownComponent === kestrinComponent.get() && modelType !== UIModel.Kestrin)
+                              && !(shownComponent === solvarineComponent.get() && modelType !== UIModel.Solvarine)
+                // The screens' bottom corners follow the window's rounding.
+                screenRadius: internal.radius
+                onScreenLoaded: (screen) => {
+                    if (screen.accepted)
+                        screen.accepted.connect(() => App.appMediator.eulaAccepted = true)
+                    if (screen.alertRequested)
+                        screen.alertRequested.connect(() => root.alert(0))
+                }
             }
-        }
-    }
-
-    // One of the two places of a screen: on view, or building the next one unseen.
-    component ScreenLoader: Loader {
-        // Set once another screen is wanted while this one is on view: it is replaced, never
-        // shown again.
-        property bool retired: false
-
-        // A screen, above all the headset screen, is built a piece per frame: the window keeps
-        // drawing (and answering) while it comes up.
-        asynchronous: true
-        anchors.fill: parent
-        // Laid out, and its pictures loading, as if on view: the screen on view, the next one,
-        // or the one prepared.
-        visible: status !== Loader.Null
-        opacity: mainLoader.shown === this ? 1 : 0
-        enabled: mainLoader.shown === this
-        focus: mainLoader.shown === this
-
-        // The screens' bottom corners follow the window's rounding.
-        onLoaded: {
-            const screen = item
-            if (screen.bottomLeftRadius === undefined)
-                return
-            screen.bottomLeftRadius = Qt.binding(() => internal.radius)
-            screen.bottomRightRadius = Qt.binding(() => internal.radius)
-            if (screen.accepted)
-                screen.accepted.connect(() => App.appMediator.eulaAccepted = true)
-            if (screen.alertRequested)
-                screen.alertRequested.connect(() => root.alert(0))
-        }
-        onStatusChanged: {
-            if (mainLoader.pending === this)
-                mainLoader.update(false)
-        }
-    }
-
-    // Each frame while a screen is being switched in or the window's content is not yet shown,
-    // after the frame's layout pass and before it is drawn.
-    Connections {
-        target: root
-        enabled: mainLoader.pending !== null || !internal.contentShown
-
-        function onAfterAnimating() {
-            if (mainLoader.pending)
-                mainLoader.update(true)
-            internal.showContentWhenWhole(true)
         }
     }
 
@@ -457,40 +333,17 @@ Window {
         }
     }
 
-    // A component of one of the module's files, made when it is first needed and kept: the
-    // window's first frame does not wait for screens, drawers and dialogs (and the modules that
-    // they import) that it does not show.
-    component LazyComponent: QtObject {
-        required property string file
-        // Compiled on the engine's loader thread rather than here: for the screens, whose
-        // loader waits for the component anyway, so that a first screen's dozens of files never
-        // hold up a frame. Popups stay synchronous: whoever opens one uses it at once.
-        property bool asynchronous: false
-        // Holds the component without notifying anyone, so that get() may run in a binding.
-        readonly property var store: ({})
+    // Made when first needed: the first frame does not wait for what it does not show.
+    ItemLazyComponent { id: titleBarWindowsComponent; file: "Widgets/WidgetTitleBarWindows.qml"; asynchronous: true }
+    ItemLazyComponent { id: titleBarMacOSComponent; file: "Widgets/WidgetTitleBarMacOS.qml"; asynchronous: true }
+    ItemLazyComponent { id: appSettingsComponent; file: "Popups/PopupAppSettings.qml" }
+    ItemLazyComponent { id: notificationsComponent; file: "Popups/PopupNotifications.qml" }
+    ItemLazyComponent { id: noDeviceComponent; file: "Widgets/WidgetNoDevice.qml"; asynchronous: true }
+    ItemLazyComponent { id: kestrinComponent; file: "Widgets/WidgetKesMain.qml"; asynchronous: true }
+    ItemLazyComponent { id: solvarineComponent; file: "Widgets/WidgetSlvMain.qml"; asynchronous: true }
+    ItemLazyComponent { id: legalTermsComponent; file: "Widgets/WidgetLegalTerms.qml"; asynchronous: true }
+    ItemLazyComponent { id: appUpdateDialog; file: "Dialogs/DlgAppUpdate.qml" }
+    ItemLazyComponent { id: dlgPermissions; file: "Dialogs/DlgConfirmBox.qml" }
 
-        function get() {
-            if (!store.component)
-                store.component = Qt.createComponent(Qt.resolvedUrl(file),
-                    asynchronous ? Component.Asynchronous : Component.PreferSynchronous)
-            return store.component
-        }
-    }
-
-    LazyComponent { id: titleBarWindowsComponent; file: "Widgets/WidgetTitleBarWindows.qml"; asynchronous: true }
-    LazyComponent { id: titleBarMacOSComponent; file: "Widgets/WidgetTitleBarMacOS.qml"; asynchronous: true }
-    LazyComponent { id: appSettingsComponent; file: "Popups/PopupAppSettings.qml" }
-    LazyComponent { id: notificationsComponent; file: "Popups/PopupNotifications.qml" }
-    LazyComponent { id: noDeviceComponent; file: "Widgets/WidgetNoDevice.qml"; asynchronous: true }
-    LazyComponent { id: kestrinComponent; file: "Widgets/WidgetKesMain.qml"; asynchronous: true }
-    LazyComponent { id: solvarineComponent; file: "Widgets/WidgetSlvMain.qml"; asynchronous: true }
-    LazyComponent { id: legalTermsComponent; file: "Widgets/WidgetLegalTerms.qml"; asynchronous: true }
-    LazyComponent { id: appUpdateDialog; file: "Dialogs/DlgAppUpdate.qml" }
-    LazyComponent { id: dlgPermissions; file: "Dialogs/DlgConfirmBox.qml" }
-
-    Component {
-        id: emptyComponent
-
-        Item {}
-    }
+    Component { id: emptyComponent; Item {} }
 }

@@ -1,9 +1,11 @@
 // Every frame of the real window, judged after its layout pass: at start and on each plug-in and
-// removal of a headset, the window shows only whole screens. Its first frame with anything on
-// view has the title bar with all its buttons and the whole first screen; a new screen comes in
-// one frame, the one before staying on view until then; the headset screen shows its battery
-// level only once the headset has given it. The real application object and Main.qml, started
-// as the start-up starts them, over the emulated USB bus.
+// removal of a headset, the window shows only whole screens. Whenever anything is drawn, the title
+// bar is drawn whole, with all its buttons; below it the content area is empty until the first
+// screen is whole; a new screen comes in one frame, the one before staying on view until then,
+// and a headset's screen never outstays its headset; the headset screen shows its battery level
+// only once the headset has given it. The real application object and Main.qml, started as the
+// start-up starts them, over the emulated USB bus: with nothing plugged in, or (with
+// VELMOR_TEST_START_DEVICE=wired or dongle) with a headset plugged in before the start.
 
 #include "HeadsetPlugging.h"
 #include "app/App.h"
@@ -38,7 +40,7 @@ public:
 
 private slots:
     void initTestCase();
-    void firstFrameWithAnythingOnViewIsComplete();
+    void firstScreenComesWholeUnderAWholeTitleBar();
     void pluggedHeadsetComesWhole_data();
     void pluggedHeadsetComesWhole();
     void cleanupTestCase();
@@ -56,7 +58,24 @@ private:
     // The first frame in which anything was on view.
     int m_firstDrawn = -1;
     int m_firstComplete = -1;
+    // What the content area showed in that frame.
+    QByteArray m_firstDrawnScreen;
+    // Frames in which something was on view without the whole title bar.
+    int m_framesWithoutTitleBar = 0;
 };
+
+namespace {
+
+// The headset plugged in before the start: 0 for none.
+quint16 StartDevicePid()
+{
+    const QByteArray device = qgetenv("VELMOR_TEST_START_DEVICE");
+    return device == "wired" ? quint16(0x4B2E) : device == "dongle" ? quint16(0x4B29) : quint16(0);
+}
+
+std::shared_ptr<Headset> g_startHeadset;
+
+} // namespace
 
 QByteArray TestE2eStartupFrames::screenType() const
 {
@@ -66,7 +85,7 @@ QByteArray TestE2eStartupFrames::screenType() const
 
 void TestE2eStartupFrames::initTestCase()
 {
-    Bus::instance().reset();
+    m_headset = std::move(g_startHeadset);
     // As the start-up loads the window; the frames are judged before any event is handled, so
     // that no frame goes unjudged.
     const auto judgeEveryFrame = [this](QQuickWindow* loaded) {
@@ -76,8 +95,15 @@ void TestE2eStartupFrames::initTestCase()
                 m_last = FrameJudge::Judge(loaded, TitleBarButtons, HeadsetBattery);
                 QQuickItem* bar = FrameJudge::LoadedItem(loaded, "titleBarLoader");
                 QQuickItem* screen = FrameJudge::LoadedItem(loaded, "mainLoader");
-                if (m_firstDrawn < 0 && (FrameJudge::OnView(bar) || FrameJudge::OnView(screen)))
+                const bool drawn = FrameJudge::OnView(bar) || FrameJudge::OnView(screen);
+                if (m_firstDrawn < 0 && drawn) {
                     m_firstDrawn = m_frames;
+                    m_firstDrawnScreen = screenType();
+                }
+                if (drawn && !FrameJudge::TitleBarWhole(bar, TitleBarButtons)) {
+                    ++m_framesWithoutTitleBar;
+                    qWarning("frame %d shows something without the whole title bar", m_frames);
+                }
                 if (m_firstComplete < 0 && m_last.complete)
                     m_firstComplete = m_frames;
                 if (m_last.partial) {
@@ -93,11 +119,24 @@ void TestE2eStartupFrames::initTestCase()
     QVERIFY(window());
 }
 
-void TestE2eStartupFrames::firstFrameWithAnythingOnViewIsComplete()
+void TestE2eStartupFrames::firstScreenComesWholeUnderAWholeTitleBar()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m_firstComplete >= 0, WaitMs);
-    QVERIFY(screenType().startsWith("WidgetNoDevice"));
-    QCOMPARE(m_firstDrawn, m_firstComplete);
+    if (m_headset) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_last.headsetValues, WaitMs);
+        QVERIFY(screenType().startsWith("WidgetKesMain"));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(m_last.complete, WaitMs);
+        QVERIFY(screenType().startsWith("WidgetNoDevice"));
+    }
+    QVERIFY(m_firstDrawn >= 0);
+    QVERIFY(m_firstDrawn <= m_firstComplete);
+    // With a headset, the title bar came first, over the empty content area, without waiting for
+    // the headset's set-up and screen.
+    if (m_headset) {
+        QVERIFY2(m_firstDrawn < m_firstComplete, m_firstDrawnScreen.constData());
+        QVERIFY2(!m_firstDrawnScreen.startsWith("Widget"), m_firstDrawnScreen.constData());
+    }
+    QCOMPARE(m_framesWithoutTitleBar, 0);
     QCOMPARE(m_partialFrames, 0);
 }
 
@@ -111,12 +150,19 @@ void TestE2eStartupFrames::pluggedHeadsetComesWhole_data()
 void TestE2eStartupFrames::pluggedHeadsetComesWhole()
 {
     QFETCH(quint16, pid);
+    // The headset of the start goes first.
+    if (m_headset) {
+        Unplug(m_headset);
+        QTRY_VERIFY_WITH_TIMEOUT(m_last.complete && screenType().startsWith("WidgetNoDevice"), WaitMs);
+    }
     m_headset = PlugKestrin(pid);
     QTRY_VERIFY_WITH_TIMEOUT(m_last.headsetValues, WaitMs);
     QVERIFY(screenType().startsWith("WidgetKesMain"));
 
     Unplug(m_headset);
+    m_headset.reset();
     QTRY_VERIFY_WITH_TIMEOUT(m_last.complete && screenType().startsWith("WidgetNoDevice"), WaitMs);
+    QCOMPARE(m_framesWithoutTitleBar, 0);
     QCOMPARE(m_partialFrames, 0);
 }
 
@@ -129,6 +175,9 @@ void TestE2eStartupFrames::cleanupTestCase()
 int main(int argc, char** argv)
 {
     QTEST_SET_MAIN_SOURCE_PATH
+    Bus::instance().reset();
+    if (const quint16 pid = StartDevicePid())
+        g_startHeadset = PlugKestrin(pid);
     // What follows the first frame comes only through it.
     return TestSupport::RunWithApp<TestE2eStartupFrames>(argc, argv,
                                                          {.legalTermsAccepted = true, .firstFrameOnly = true});

@@ -50,7 +50,7 @@ TestCase {
         // The title bar and the tray follow the first frame.
         tryCompare(findChild(main.contentItem, "titleBarLoader"), "status", Loader.Ready)
         tryVerify(() => findChild(main, "systemTrayIcon"))
-        // The title bar and the screen are shown (and take input) together, once both are whole.
+        // The title bar is shown (and takes input) once whole, over the content area.
         tryCompare(findChild(main.contentItem, "mainLayout"), "enabled", true)
     }
 
@@ -129,6 +129,33 @@ TestCase {
         App.uiModel = stubModel
         App.uiModel = solvarineModel
         tryVerify(() => { const now = screen(); return now !== first && isA(now, "WidgetSlvMain") })
+    }
+
+    // While a device's screen is on view, the no-device screen that the device's removal brings
+    // is built ahead, unseen: the removal shows it in the next frame, so the device's screen is
+    // never on view over the stand-in model that replaced its device.
+    function test_removalShowsTheNoDeviceScreenInTheNextFrame() {
+        appMediator.eulaAccepted = true
+        App.uiModel = solvarineModel
+        verify(isA(screen(), "WidgetSlvMain"))
+        const screenSwitch = findChild(main.contentItem, "mainLoader")
+        tryVerify(() => {
+            for (let i = 0; i < screenSwitch.children.length; ++i) {
+                const place = screenSwitch.children[i]
+                if (place.status === Loader.Ready && isA(place.item, "WidgetNoDevice"))
+                    return screenSwitch.isWhole(place.item)
+            }
+            return false
+        }, 5000, "the no-device screen built ahead")
+        // What each frame shows from now on, after its layout pass.
+        const frames = []
+        const noteFrame = () => frames.push(String(screenSwitch.item))
+        main.afterAnimating.connect(noteFrame)
+        App.uiModel = stubModel
+        tryVerify(() => frames.length > 0)
+        main.afterAnimating.disconnect(noteFrame)
+        verify(isA(frames[0], "WidgetNoDevice"), frames[0])
+        compare(screenSwitch.status, Loader.Ready)
     }
 
     function test_acceptingTheTermsStoresTheConsent() {

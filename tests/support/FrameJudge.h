@@ -4,10 +4,11 @@
 // at QQuickWindow::afterAnimating, so that it is what that frame draws): whether the title bar
 // has all its buttons, each with a width and a place of its own, and the screen on view is whole
 // (a screen, not the empty content area, with no loader or picture on view still loading);
-// whether something is on view that is not whole, or a battery level that the headset did not
-// give; whether the headset screen shows the headset's own battery level. For the start-up
-// benchmark and the tests of whole screens.
+// whether something is on view that is not whole, a device's screen whose device is gone, or a
+// battery level that the headset did not give; whether the headset screen shows the headset's own battery level. For
+// the start-up benchmark and the tests of whole screens.
 
+#include <QCoreApplication>
 #include <QList>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -22,6 +23,8 @@ namespace FrameJudge {
 struct FrameState {
     // The title bar with all its buttons, and a whole screen.
     bool complete = false;
+    // The title bar with all its buttons on view.
+    bool titleBar = false;
     // The title bar or a screen on view, but not whole; or a battery level not given.
     bool partial = false;
     // The headset screen whole, with the headset's battery level.
@@ -110,6 +113,14 @@ inline bool TitleBarWhole(QQuickItem* bar, int expectedButtons)
     return places.size() == expectedButtons;
 }
 
+// The application's current UI model (its "uiModel") is of that type (UIModel.Kestrin 1).
+constexpr int KestrinModel = 1;
+inline bool CurrentModelIs(int type)
+{
+    const QObject* model = QCoreApplication::instance()->property("uiModel").value<QObject*>();
+    return model && model->property("type").toInt() == type;
+}
+
 inline FrameState Judge(QQuickWindow* window, int expectedButtons, const QString& headsetBattery)
 {
     FrameState state;
@@ -122,6 +133,9 @@ inline FrameState Judge(QQuickWindow* window, int expectedButtons, const QString
     const bool realScreen = type.startsWith("Widget");
     const bool screenWhole = realScreen && OnView(screen) && IsWhole(screen);
     bool madeUpValue = false;
+    // A device's screen on view whose device is no longer the current one (removed): its pages
+    // would read the stand-in model that took its place.
+    const bool staleScreen = OnView(screen) && type.startsWith("WidgetKesMain") && !CurrentModelIs(KestrinModel);
     if (screenWhole && type.startsWith("WidgetKesMain")) {
         static const QRegularExpression batteryName(QStringLiteral("^batteryStatus$"));
         const QList<QQuickItem*> batteries = ItemsNamed(screen, batteryName);
@@ -131,13 +145,15 @@ inline FrameState Judge(QQuickWindow* window, int expectedButtons, const QString
         madeUpValue = shown && !right;
         state.headsetValues = barWhole && right;
     }
-    state.complete = barWhole && screenWhole;
+    state.titleBar = barWhole;
+    state.complete = barWhole && screenWhole && !staleScreen;
     state.missing = !barWhole                      ? "title bar"
                     : !screen                      ? "screen"
                     : (realScreen && !screenWhole) ? "screen part"
+                    : staleScreen                  ? "device"
                     : madeUpValue                  ? "battery"
                                                    : "";
-    state.partial = drawn && (!barWhole || !screen || (realScreen && !screenWhole) || madeUpValue);
+    state.partial = drawn && (!barWhole || !screen || (realScreen && !screenWhole) || staleScreen || madeUpValue);
     return state;
 }
 

@@ -14,7 +14,8 @@
 // and a place of its own, and the screen on view is whole (a screen, not the empty content area,
 // with no loader or picture on view still loading); "partial" when the title bar or a screen is
 // on view but not whole, or the status bar shows a battery level that the headset did not give;
-// "headset values" when the headset screen is whole and shows the headset's battery level.
+// "headset values" when the headset screen is whole and shows the headset's battery level. The
+// device's set-up ends with the headset's last reply before its UI model became current.
 //
 // GUI-thread stalls are measured by a 1 ms heartbeat timer on the GUI thread (the longest gap
 // between two of its ticks, and the most CPU time the GUI thread used between two ticks); they
@@ -169,6 +170,8 @@ public:
                     }
                     if (state.complete && m_firstCompleteNs == 0)
                         m_firstCompleteNs = now;
+                    if (state.titleBar && m_titleBarNs == 0)
+                        m_titleBarNs = now;
                     if (state.headsetValues && m_valuesNs == 0)
                         m_valuesNs = now;
                 },
@@ -181,6 +184,11 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_firstCompleteNs;
+    }
+    long long titleBarNs() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_titleBarNs;
     }
     long long valuesNs() const
     {
@@ -222,6 +230,7 @@ private:
     FrameState m_judged;
     bool m_hasJudged = false;
     long long m_firstCompleteNs = 0;
+    long long m_titleBarNs = 0;
     long long m_valuesNs = 0;
     int m_partialFrames = 0;
     int m_frames = 0;
@@ -299,8 +308,18 @@ void After(int ms, std::function<void()> then)
 }
 
 std::shared_ptr<HidEmu::Headset> g_dongle;
-// When the headset screen's model last became current: the end of the device's set-up.
+// When the headset last answered (a report read, on whichever thread).
+std::atomic<long long> g_lastReplyNs{0};
+// The end of the device's set-up: the headset's last reply before its UI model became current.
 long long g_setupEndNs = 0;
+// When the headset screen's model became current.
+long long g_modelSwitchNs = 0;
+
+void NoteReply(int result)
+{
+    if (result > 0)
+        g_lastReplyNs = StartupProbe::MonotonicNs();
+}
 
 // Notes each moment the headset's UI model becomes current. The application object is whole
 // only by the first frame.
@@ -309,12 +328,14 @@ void WatchSetupEnd()
     auto* app = qobject_cast<App*>(qApp);
     if (!app)
         return;
-    if (ShowsHeadset())
-        g_setupEndNs = StartupProbe::MonotonicNs();
-    QObject::connect(app, &App::uiModelChanged, app, [] {
-        if (ShowsHeadset())
-            g_setupEndNs = StartupProbe::MonotonicNs();
-    });
+    const auto noteSwitch = [] {
+        if (!ShowsHeadset())
+            return;
+        g_modelSwitchNs = StartupProbe::MonotonicNs();
+        g_setupEndNs = g_lastReplyNs.load();
+    };
+    noteSwitch();
+    QObject::connect(app, &App::uiModelChanged, app, noteSwitch);
 }
 
 void ReportFrames()
@@ -341,6 +362,7 @@ void MeasurePlugIn(Heartbeat* heartbeat)
                 heartbeat->reset();
                 g_frames->resetValues();
                 g_setupEndNs = 0;
+                g_modelSwitchNs = 0;
                 const long long pluggedNs = StartupProbe::MonotonicNs();
                 g_dongle = HidEmu::PlugKestrin(DevicePid());
                 When([] { return g_frames->valuesNs() != 0 && g_setupEndNs != 0; },
@@ -349,6 +371,8 @@ void MeasurePlugIn(Heartbeat* heartbeat)
                          StartupProbe::Report("plugin_to_values_ms", double(g_frames->valuesNs() - pluggedNs) / 1e6);
                          StartupProbe::Report("plugin_setup_to_values_ms",
                                               double(g_frames->valuesNs() - g_setupEndNs) / 1e6);
+                         StartupProbe::Report("plugin_switch_to_values_ms",
+                                              double(g_frames->valuesNs() - g_modelSwitchNs) / 1e6);
                          After(SettleMs, [heartbeat] {
                              StartupProbe::Report("plugin_stall_ms", heartbeat->longestMs());
                              StartupProbe::Report("plugin_stall_cpu_ms", heartbeat->longestCpuMs());
@@ -368,6 +392,7 @@ void OnFirstFrame()
         When([] { return g_frames->firstCompleteNs() != 0; },
              [] {
                  StartupProbe::Report("first_complete_clock_ns", double(g_frames->firstCompleteNs()));
+                 StartupProbe::Report("title_bar_clock_ns", double(g_frames->titleBarNs()));
                  Finish();
              },
              "the first complete frame");
@@ -380,8 +405,10 @@ void OnFirstFrame()
          [heartbeat, frameNs] {
              StartupProbe::Report("frame_to_screen_ms", double(g_setupEndNs - frameNs) / 1e6);
              StartupProbe::Report("setup_end_clock_ns", double(g_setupEndNs));
+             StartupProbe::Report("model_switch_clock_ns", double(g_modelSwitchNs));
              StartupProbe::Report("values_clock_ns", double(g_frames->valuesNs()));
              StartupProbe::Report("first_complete_clock_ns", double(g_frames->firstCompleteNs()));
+             StartupProbe::Report("title_bar_clock_ns", double(g_frames->titleBarNs()));
              After(SettleMs, [heartbeat] {
                  StartupProbe::Report("startup_stall_ms", heartbeat->longestMs());
                  StartupProbe::Report("startup_stall_cpu_ms", heartbeat->longestCpuMs());
@@ -424,12 +451,16 @@ int __wrap_hid_write(hid_device* dev, const unsigned char* data, size_t length)
 int __wrap_hid_get_input_report(hid_device* dev, unsigned char* data, size_t length)
 {
     GuiHidCall timed;
-    return __real_hid_get_input_report(dev, data, length);
+    const int result = __real_hid_get_input_report(dev, data, length);
+    NoteReply(result);
+    return result;
 }
 int __wrap_hid_read_timeout(hid_device* dev, unsigned char* data, size_t length, int milliseconds)
 {
     GuiHidCall timed;
-    return __real_hid_read_timeout(dev, data, length, milliseconds);
+    const int result = __real_hid_read_timeout(dev, data, length, milliseconds);
+    NoteReply(result);
+    return result;
 }
 hid_device_info* __wrap_hid_enumerate(unsigned short vendorId, unsigned short productId)
 {
