@@ -86,6 +86,7 @@ private:
     // A left click at the centre of the item's visible part, as the user makes it.
     void click(QQuickItem* item, QPointF at = QPointF(-1, -1)) const;
     QQuickItem* page(const char* name) const;
+    void openPairingOnDongleAlone(QQuickItem*& settingsPage, QPointer<QObject>& dialog);
     // With VELMOR_SCREENSHOT_DIR set (a run on a real X server, for a person to look at): a
     // picture of the whole screen, window manager included, once the window has drawn.
     void screenshot(const QString& name) const;
@@ -148,6 +149,25 @@ void TestE2eMainWindow::click(QQuickItem* item, QPointF at) const
 QQuickItem* TestE2eMainWindow::page(const char* name) const
 {
     return find(name, loaded("mainLoader"));
+}
+
+// The headset swapped for a dongle alone, whose settings page offers pairing: a click on it opens
+// the pairing dialog.
+void TestE2eMainWindow::openPairingOnDongleAlone(QQuickItem*& settingsPage, QPointer<QObject>& dialog)
+{
+    Unplug(m_headset);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetNoDevice"), WaitMs);
+    m_headset = PlugDongleWithoutHeadset(0x4B28, &m_state);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetKesMain"), WaitMs);
+    QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 4);
+    settingsPage = page("pairButton");
+    while (settingsPage && !IsA(settingsPage, "WidgetKesTabProductSettings"))
+        settingsPage = settingsPage->parentItem();
+    QVERIFY(settingsPage);
+    click(find("pairButton", settingsPage));
+    dialog = find("popupLoader", settingsPage)->property("item").value<QObject*>();
+    QVERIFY(IsA(dialog, "DlgPairDongle"));
+    QTRY_VERIFY(dialog->property("opened").toBool());
 }
 
 void TestE2eMainWindow::screenshot(const QString& name) const
@@ -687,20 +707,12 @@ void TestE2eMainWindow::dongleIsPairedThroughItsDialog()
     // The dongle alone offers pairing. While the dialog waits, the bus swaps the firmware-only
     // device for a full one as soon as the headset answers; the dialog allows the simulated
     // headset meanwhile, so the screen, and the dialog on it, stay up to report the success.
-    Unplug(m_headset);
-    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetNoDevice"), WaitMs);
-    m_headset = PlugDongleWithoutHeadset(0x4B28, &m_state);
-    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetKesMain"), WaitMs);
-    QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 4);
+    QQuickItem* settingsPage = nullptr;
+    QPointer<QObject> dialog;
+    openPairingOnDongleAlone(settingsPage, dialog);
+    if (QTest::currentTestFailed())
+        return;
     const QPointer<QObject> screen = loaded("mainLoader");
-    QQuickItem* settingsPage = page("pairButton");
-    while (settingsPage && !IsA(settingsPage, "WidgetKesTabProductSettings"))
-        settingsPage = settingsPage->parentItem();
-    QVERIFY(settingsPage);
-    click(find("pairButton", settingsPage));
-    const QPointer<QObject> dialog = find("popupLoader", settingsPage)->property("item").value<QObject*>();
-    QVERIFY(IsA(dialog, "DlgPairDongle"));
-    QTRY_VERIFY(dialog->property("opened").toBool());
 
     // Confirm on each page; the last starts the wait. Each page sends the pairing command.
     QQuickItem* text = find("labelText", dialog);
@@ -756,20 +768,12 @@ void TestE2eMainWindow::dongleIsPairedThroughItsDialog()
 // current, and the dialog ends, so the screen below takes the user's clicks again.
 void TestE2eMainWindow::pairingEndsWhenAWiredHeadsetTakesOver()
 {
-    Unplug(m_headset);
-    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetNoDevice"), WaitMs);
-    m_headset = PlugDongleWithoutHeadset(0x4B28, &m_state);
-    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetKesMain"), WaitMs);
-    QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 4);
+    QQuickItem* settingsPage = nullptr;
+    QPointer<QObject> dialog;
+    openPairingOnDongleAlone(settingsPage, dialog);
+    if (QTest::currentTestFailed())
+        return;
     const QPointer<QObject> screen = loaded("mainLoader");
-    QQuickItem* settingsPage = page("pairButton");
-    while (settingsPage && !IsA(settingsPage, "WidgetKesTabProductSettings"))
-        settingsPage = settingsPage->parentItem();
-    QVERIFY(settingsPage);
-    click(find("pairButton", settingsPage));
-    const QPointer<QObject> dialog = find("popupLoader", settingsPage)->property("item").value<QObject*>();
-    QVERIFY(IsA(dialog, "DlgPairDongle"));
-    QTRY_VERIFY(dialog->property("opened").toBool());
     click(find("continueButton", dialog));
     QTRY_COMPARE(find("labelText", dialog)->property("text").toString(),
                  QStringLiteral("Confirm the status indicator on the dongle is blinking."));
