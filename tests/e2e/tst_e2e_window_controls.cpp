@@ -72,6 +72,8 @@ private slots:
     void savedUnderThePresetsOwnName();
     void resetBoxFlattensTheCustomPreset();
     void changeLogLinkOpensTheNotes();
+    void noiseRemovalAnswersClicks();
+    void versionMenuSaysFirmwareCannotBeInstalled();
     void settingsDrawerRows();
     void trayOptionIsStoredAndShownAgain();
     void licenceNoticeOpensAboveTheDrawer();
@@ -447,6 +449,49 @@ void TestE2eWindowControls::changeLogLinkOpensTheNotes()
     QTRY_COMPARE(m_browser.urls.size(), 1);
     QVERIFY2(m_browser.urls.constFirst().toString().endsWith(QLatin1String("/pages/kestrin2-update-notes")),
              qPrintable(m_browser.urls.constFirst().toString()));
+}
+
+// The Sound page's noise-removal buttons, clicked at their visible centres, reach the headset.
+void TestE2eWindowControls::noiseRemovalAnswersClicks()
+{
+    QQuickItem* soundPage = showPage(0, "WidgetKesTabSound");
+    QVERIFY(soundPage);
+    QQuickItem* group = FindVisual(soundPage, QStringLiteral("micFilterGroup"));
+    QVERIFY(group);
+    for (const auto& [text, level] : {std::pair{"High", 2}, std::pair{"Off", 0}, std::pair{"Low", 1}}) {
+        QQuickItem* button = FindVisibleText(group, QLatin1String(text));
+        QVERIFY2(button, text);
+        QVERIFY(clickWhenEnabled(button));
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_state->noiseReduction), level, WaitMs);
+    }
+}
+
+// Where firmware cannot be installed, the version row's menu says so, and choosing that row
+// starts nothing: no dialog, nothing sent to the headset.
+void TestE2eWindowControls::versionMenuSaysFirmwareCannotBeInstalled()
+{
+    QQuickItem* settingsPage = showPage(4, "WidgetKesTabProductSettings");
+    QVERIFY(settingsPage);
+    QQuickItem* version =
+        FindVisual(FindVisual(settingsPage, QStringLiteral("headsetRow")), QStringLiteral("rightTextBox"));
+    QVERIFY(version && version->isVisible());
+    const QPoint at = version->mapToScene(QPointF(version->width() / 2, version->height() / 2)).toPoint();
+    QTest::mouseMove(window(), at);
+    QTest::mouseClick(window(), Qt::RightButton, {}, at);
+    QObject* menu = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menu = OpenPopup(window(), "ZelMenuList")) != nullptr, WaitMs);
+    const QString cannot = QStringLiteral("Firmware cannot be installed on this system");
+    QQuickItem* row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((row = FindVisibleText(PopupFace(menu), cannot)) != nullptr, WaitMs);
+    QVERIFY(!FindVisibleText(PopupFace(menu), QStringLiteral("Install the latest firmware")));
+
+    const size_t sentBefore = Kestrin::DecodedLog(*m_headset).size();
+    QVERIFY(ClickItem(window(), row));
+    QTRY_VERIFY(!OpenPopup(window(), "ZelMenuList"));
+    QVERIFY(!OpenPopup(window(), "DlgKesFwUpdate"));
+    const std::vector<std::string> sent = Kestrin::DecodedLog(*m_headset);
+    for (size_t i = sentBefore; i < sent.size(); ++i)
+        QVERIFY2(sent[i].rfind("set ", 0) != 0, sent[i].c_str());
 }
 
 void TestE2eWindowControls::savedPresetFileIsWholeAndLoadsBack()
