@@ -25,7 +25,7 @@ Item {
         // switches to another screen.
         readonly property UIKesSettingsMediator settingsMediator: uiModel?.settingsMediator ?? null
         readonly property UIKesEqBandsModel eqBandsModel: settingsMediator?.eqBandsModel ?? null
-        readonly property var customEqsNamesModel: settingsMediator?.customEqsNamesModel ?? null
+        readonly property StringListModel customEqsNamesModel: settingsMediator?.customEqsNamesModel ?? null
         readonly property bool isHardware: uiModel?.category === UIModel.Hardware
         readonly property int currentEqIndex: settingsMediator?.currentEqIndex ?? 0
         readonly property bool isFullHw: isHardware && !(uiModel?.fwMediator?.isFwOnly ?? true)

@@ -35,10 +35,10 @@ Item {
         readonly property int tileMinimumWidth: 370
         readonly property string notConnected: qsTr("Not Connected")
         readonly property string updating: qsTr("Updating")
-        readonly property var uiModel: App.uiModel
+        readonly property UIKestrinModel uiModel: App.uiModel as UIKestrinModel
         // Null-safe: the screen may outlive the headset model by a moment when the main window
         // switches to another screen.
-        readonly property var fwMediator: uiModel?.fwMediator ?? null
+        readonly property UIKesFwMediator fwMediator: uiModel?.fwMediator ?? null
         readonly property UIKesSettingsMediator settingsMediator: uiModel?.settingsMediator ?? null
         readonly property int kestrinType: uiModel?.kestrinType ?? UIKestrinModel.None
         // An unknown model keeps the last link.
