@@ -6,13 +6,10 @@
 # on its own but writes only in its compiler category (.qmllint.ini turns it on), whose other
 # findings say what the QML compiler cannot yet turn into native code, not faults: of those only
 # the writes to a member that a declared type does not have (or that cannot be written) are kept;
-# on a plain object or a var the compiler cannot know the members, so those are left out too. Two more kinds of
-# finding are dropped (qmllint's settings silence whole categories only):
-# - a member read straight off App.uiModel, App.appMediator or App.notificationsMediator, which App
-#   still declares as plain objects (the QML tests stand in for them with QML objects), so qmllint
-#   cannot know their members; the screens that keep one in a typed property are checked there;
-# - the note that Debian's Qt5Compat.GraphicalEffects package lacks the private types file that
-#   its own module description names: a fault of the installed module, not of ours.
+# on a plain object or a var the compiler cannot know the members, so those are left out too. One
+# more kind of finding is dropped (qmllint's settings silence whole categories only): the note that
+# Debian's Qt5Compat.GraphicalEffects package lacks the private types file that its own module
+# description names, a fault of the installed module, not of ours.
 #   scripts/qmllint.sh [BUILD_DIR] [FILE.qml...]
 # BUILD_DIR (default build/test) is a configured and built tree: qmllint reads the module's
 # resource lists from it. Exits 1 when a finding remains.
@@ -51,8 +48,6 @@ report, root, qt_qml = sys.argv[1], sys.argv[2], os.path.realpath(sys.argv[3])
 compiler_note = re.compile(r"(Could not compile (binding for|function) |Functions without type annotations won't be compiled)")
 missing_write = re.compile(r'Could not compile (binding for|function) \w+: Type (?!(QObject|QVariant|QJSValue) )\S+ of .* '
                            r'does not have a property \w+ for writing')
-plain_object_member = re.compile(r'Property "\w+" not found on type "QObject"$')
-plain_app_object = re.compile(r'\bApp\.(uiModel|appMediator|notificationsMediator)\??\.$')
 installed_module = re.compile(r'(Warnings occurred while importing module "Qt5Compat\.GraphicalEffects"'
                               r'|QML types file does not exist: ' + re.escape(qt_qml) + '/Qt5Compat/)')
 kept = 0
@@ -68,9 +63,6 @@ for entry in json.load(open(report))["files"]:
         if installed_module.match(w["message"]):
             continue
         if compiler_note.match(w["message"]) and not missing_write.match(w["message"]):
-            continue
-        start = w.get("charOffset", -1)
-        if plain_object_member.match(w["message"]) and start >= 0 and plain_app_object.search(text[:start]):
             continue
         message = w["message"]
         if message == "Unqualified access" and w.get("charOffset", -1) >= 0:

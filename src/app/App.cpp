@@ -54,10 +54,13 @@ public:
 
     // The application object's theme is of this type; its getter hands it out as QObject.
     Theme::ITheme* theme() const override { return static_cast<Theme::ITheme*>(m_app.theme()); }
-    QObject* uiModel() const override { return m_app.uiModel(); }
+    UIModels::IUIModel* uiModel() const override { return m_app.currentUiModel(); }
     int settingUpModelType() const override { return m_app.settingUpModelType(); }
-    QObject* appMediator() const override { return m_app.getAppMediator(); }
-    QObject* notificationsMediator() const override { return m_app.getNotificationsMediator(); }
+    UIMediators::UIAppMediator* appMediator() const override { return m_app.appMediator(); }
+    UIMediators::UINotificationsMediator* notificationsMediator() const override
+    {
+        return m_app.notificationsMediator();
+    }
     bool animationsEnabled() const override { return m_app.animationsEnabled(); }
     int deviceId() const override { return m_app.getDeviceId(); }
     bool deviceSearchDone() const override { return m_app.isDeviceSearchDone(); }

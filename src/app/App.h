@@ -84,6 +84,10 @@ public:
     int settingUpModelType() const { return m_settingUpModelType; }
     QObject* getAppMediator() const;
     QObject* getNotificationsMediator() const;
+    // The same three, typed, for the QML singleton App.
+    UIModels::IUIModel* currentUiModel() const { return m_currentUiModel; }
+    UIMediators::UIAppMediator* appMediator() const { return m_appMediator; }
+    UIMediators::UINotificationsMediator* notificationsMediator() const { return m_notificationsMediator; }
     bool animationsEnabled() const { return areAnimationsEnabled(); }
     // Instance id of the device last made current through App, truncated; -1 before the first.
     int getDeviceId() const { return m_deviceId; }

@@ -10,7 +10,19 @@ namespace Theme {
 class ITheme;
 }
 
+namespace UIModels {
+class IUIModel;
+}
+
+namespace UIMediators {
+class UIAppMediator;
+class UINotificationsMediator;
+} // namespace UIMediators
+
 Q_MOC_INCLUDE("theme/ITheme.h")
+Q_MOC_INCLUDE("ui_models/IUIModel.h")
+Q_MOC_INCLUDE("ui_mediators/UIAppMediator.h")
+Q_MOC_INCLUDE("ui_mediators/UINotificationsMediator.h")
 
 namespace Qml {
 
@@ -23,14 +35,15 @@ class IApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(Theme::ITheme* theme READ theme NOTIFY themeChanged)
     // The UI model of the current device, null until the first choice, and the two application
-    // mediators. Still plain objects here: the QML tests stand in for them with QML objects.
-    Q_PROPERTY(QObject* uiModel READ uiModel NOTIFY uiModelChanged)
+    // mediators.
+    Q_PROPERTY(UIModels::IUIModel* uiModel READ uiModel NOTIFY uiModelChanged)
     // The UI model type (UIModel.Kestrin, UIModel.Solvarine) of a device whose set-up is under
     // way, until its model is the current one; UIModel.Unknown when there is none. The window
     // builds that device's screen meanwhile, unseen.
     Q_PROPERTY(int settingUpModelType READ settingUpModelType NOTIFY settingUpModelTypeChanged)
-    Q_PROPERTY(QObject* appMediator READ appMediator NOTIFY appMediatorChanged)
-    Q_PROPERTY(QObject* notificationsMediator READ notificationsMediator NOTIFY notificationsMediatorChanged)
+    Q_PROPERTY(UIMediators::UIAppMediator* appMediator READ appMediator NOTIFY appMediatorChanged)
+    Q_PROPERTY(UIMediators::UINotificationsMediator* notificationsMediator READ notificationsMediator NOTIFY
+                   notificationsMediatorChanged)
     Q_PROPERTY(bool animationsEnabled READ animationsEnabled NOTIFY animationsEnabledChanged)
     Q_PROPERTY(int deviceId READ deviceId NOTIFY deviceIdChanged)
     Q_PROPERTY(bool deviceSearchDone READ deviceSearchDone NOTIFY deviceSearchDoneChanged)
@@ -53,10 +66,10 @@ public:
     static void Provide(QQmlEngine& engine, IApp& app);
 
     virtual Theme::ITheme* theme() const = 0;
-    virtual QObject* uiModel() const = 0;
+    virtual UIModels::IUIModel* uiModel() const = 0;
     virtual int settingUpModelType() const { return 0; }
-    virtual QObject* appMediator() const = 0;
-    virtual QObject* notificationsMediator() const = 0;
+    virtual UIMediators::UIAppMediator* appMediator() const = 0;
+    virtual UIMediators::UINotificationsMediator* notificationsMediator() const = 0;
     virtual bool animationsEnabled() const = 0;
     virtual int deviceId() const { return -1; }
     virtual bool deviceSearchDone() const = 0;

@@ -100,6 +100,11 @@ Window {
             return App.appMediator ? App.appMediator.isClosingBlocked() : false
         }
 
+        // A named function, not an arrow function at the connection, so that the lint checks it.
+        function acceptLegalTerms() {
+            App.appMediator.eulaAccepted = true
+        }
+
         function titleBarEventHandler(id) {
             switch (id) {
             case ZelTitleBar.Close:
@@ -215,7 +220,7 @@ Window {
             ItemScreenSwitch {
                 id: mainLoader
 
-                readonly property var uiModel: App.uiModel
+                readonly property UIModel uiModel: App.uiModel
                 readonly property int modelType: uiModel ? uiModel.type : UIModel.Unknown
                 readonly property Component screen: !internal.legalTermsAccepted ? legalTermsComponent.get()
                                                     : !uiModel ? emptyComponent
@@ -253,7 +258,7 @@ Window {
                 screenRadius: internal.radius
                 onScreenLoaded: (screen) => {
                     if (screen.accepted)
-                        screen.accepted.connect(() => App.appMediator.eulaAccepted = true)
+                        screen.accepted.connect(internal.acceptLegalTerms)
                     if (screen.alertRequested)
                         screen.alertRequested.connect(() => root.alert(0))
                 }

@@ -136,7 +136,8 @@ struct UISlvFwMediatorQmlType {
 struct StringListModelQmlType {
     Q_GADGET
     QML_FOREIGN(QStringListModel)
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(StringListModel)
+    QML_UNCREATABLE("made by the application")
 };
 
 } // namespace Qml

@@ -9,7 +9,8 @@ class KestrinDeviceModel;
 namespace UIMediators {
 
 // The headset's live status for the status bar: battery, microphone mute, power.
-class UIKesStatusMediator final : public QObject {
+// Not final, and its values are virtual: the QML tests stand in for it with a subclass.
+class UIKesStatusMediator : public QObject {
     Q_OBJECT
     Q_PROPERTY(int batteryPercentage READ getBatteryPercentage NOTIFY batteryPercentageChanged)
     Q_PROPERTY(bool micMute READ isMicMuted NOTIFY micMuteChanged)
@@ -21,10 +22,10 @@ class UIKesStatusMediator final : public QObject {
 public:
     UIKesStatusMediator(DeviceModels::KestrinDeviceModel& model, QObject* parent);
 
-    int getBatteryPercentage() const;
-    bool isMicMuted() const;
+    virtual int getBatteryPercentage() const;
+    virtual bool isMicMuted() const;
     bool isPoweredOn() const;
-    bool isStatusRead() const;
+    virtual bool isStatusRead() const;
 
     // Takes the current head orientation as the centre; the device model's answer.
     Q_INVOKABLE bool centralize();

@@ -1,6 +1,9 @@
 #include "TestApp.h"
 
 #include "theme/DarkTheme.h"
+#include "ui_mediators/UIAppMediator.h"
+#include "ui_mediators/UINotificationsMediator.h"
+#include "ui_models/IUIModel.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -11,16 +14,21 @@ namespace {
 
 const char* const CapturedSchemes[] = {"", "http", "https", "mailto", "file", "qrc", "ftp"};
 
+TestApp* CurrentApp = nullptr;
+
 } // namespace
 
 TestApp::TestApp(QObject* parent)
     : Qml::IApp(parent)
     , m_theme(new Theme::DarkTheme(this))
 {
+    CurrentApp = this;
 }
 
 TestApp::~TestApp()
 {
+    if (CurrentApp == this)
+        CurrentApp = nullptr;
     if (m_capturing) {
         for (const char* scheme : CapturedSchemes)
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
@@ -72,17 +80,32 @@ void Replace(QPointer<QObject>& slot, QObject* object, TestApp* app, void (Qml::
 
 } // namespace
 
-void TestApp::setUiModel(QObject* model)
+UIModels::IUIModel* TestApp::uiModel() const
+{
+    return static_cast<UIModels::IUIModel*>(m_uiModel.data());
+}
+
+void TestApp::setUiModel(UIModels::IUIModel* model)
 {
     Replace(m_uiModel, model, this, &Qml::IApp::uiModelChanged);
 }
 
-void TestApp::setAppMediator(QObject* mediator)
+UIMediators::UIAppMediator* TestApp::appMediator() const
+{
+    return static_cast<UIMediators::UIAppMediator*>(m_appMediator.data());
+}
+
+void TestApp::setAppMediator(UIMediators::UIAppMediator* mediator)
 {
     Replace(m_appMediator, mediator, this, &Qml::IApp::appMediatorChanged);
 }
 
-void TestApp::setNotificationsMediator(QObject* mediator)
+UIMediators::UINotificationsMediator* TestApp::notificationsMediator() const
+{
+    return static_cast<UIMediators::UINotificationsMediator*>(m_notificationsMediator.data());
+}
+
+void TestApp::setNotificationsMediator(UIMediators::UINotificationsMediator* mediator)
 {
     Replace(m_notificationsMediator, mediator, this, &Qml::IApp::notificationsMediatorChanged);
 }
@@ -91,6 +114,12 @@ void TestApp::record(const QString& call)
 {
     m_calls.append(call);
     emit callsChanged();
+}
+
+void TestApp::Record(const QString& call)
+{
+    if (CurrentApp)
+        CurrentApp->record(call);
 }
 
 void TestApp::clearCalls()

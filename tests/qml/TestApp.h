@@ -16,20 +16,21 @@ class ITheme;
 // every URL that QML asked the desktop to open (nothing is really opened).
 //
 // Screens and dialogs reach the native side through App.uiModel, App.appMediator and
-// App.notificationsMediator; a test sets its own stand-ins there (null by default). App's own
-// invokables (setSimulationAllowed, selectDevice, openPermissions, exit) do nothing but append
-// a line to App.calls, as "setSimulationAllowed(true)" or "exit(0)"; stand-ins may append their
-// calls to the same list through App.record(), so a test sees every call in its order.
+// App.notificationsMediator; a test sets its own stand-ins there (null by default), of the real
+// types (FakeMediators.h). App's own invokables (setSimulationAllowed, selectDevice,
+// openPermissions, exit) do nothing but append a line to App.calls, as "setSimulationAllowed(true)"
+// or "exit(0)"; stand-ins append their calls to the same list (Record()), so a test sees every
+// call in its order.
 class TestApp : public Qml::IApp {
     Q_OBJECT
     // App's, writable here.
     Q_PROPERTY(bool animationsEnabled READ animationsEnabled WRITE setAnimationsEnabled NOTIFY animationsEnabledChanged)
     Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
-    Q_PROPERTY(QObject* uiModel READ uiModel WRITE setUiModel NOTIFY uiModelChanged)
+    Q_PROPERTY(UIModels::IUIModel* uiModel READ uiModel WRITE setUiModel NOTIFY uiModelChanged)
     Q_PROPERTY(bool deviceSearchDone MEMBER m_deviceSearchDone NOTIFY deviceSearchDoneChanged)
-    Q_PROPERTY(QObject* appMediator READ appMediator WRITE setAppMediator NOTIFY appMediatorChanged)
-    Q_PROPERTY(QObject* notificationsMediator READ notificationsMediator WRITE setNotificationsMediator NOTIFY
-                   notificationsMediatorChanged)
+    Q_PROPERTY(UIMediators::UIAppMediator* appMediator READ appMediator WRITE setAppMediator NOTIFY appMediatorChanged)
+    Q_PROPERTY(UIMediators::UINotificationsMediator* notificationsMediator READ notificationsMediator WRITE
+                   setNotificationsMediator NOTIFY notificationsMediatorChanged)
     Q_PROPERTY(QStringList calls READ calls NOTIFY callsChanged)
     Q_PROPERTY(bool firstFrameShown MEMBER m_firstFrameShown NOTIFY firstFrameShownChanged)
     Q_PROPERTY(bool windowCompositing MEMBER m_windowCompositing NOTIFY windowCompositingChanged)
@@ -50,15 +51,18 @@ public:
     Q_INVOKABLE void clearOpenedUrls();
 
     // The stand-ins a test sets; each reads null again once its object is destroyed.
-    QObject* uiModel() const override { return m_uiModel; }
-    void setUiModel(QObject* model);
-    QObject* appMediator() const override { return m_appMediator; }
-    void setAppMediator(QObject* mediator);
-    QObject* notificationsMediator() const override { return m_notificationsMediator; }
-    void setNotificationsMediator(QObject* mediator);
+    UIModels::IUIModel* uiModel() const override;
+    void setUiModel(UIModels::IUIModel* model);
+    UIMediators::UIAppMediator* appMediator() const override;
+    void setAppMediator(UIMediators::UIAppMediator* mediator);
+    UIMediators::UINotificationsMediator* notificationsMediator() const override;
+    void setNotificationsMediator(UIMediators::UINotificationsMediator* mediator);
 
     QStringList calls() const { return m_calls; }
     Q_INVOKABLE void record(const QString& call);
+    // Records `call` with the TestApp that exists, if any (there is one per engine, and one
+    // engine per test run).
+    static void Record(const QString& call);
     Q_INVOKABLE void clearCalls();
 
     // App's invokables: recorded, nothing else.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 import QtTest
 import Velmor.Enums 1.0
+import VelmorTest 1.0
 import "qrc:/qml/Velmor/Popups"
 import "qrc:/qml/Velmor/Items"
 
@@ -13,26 +14,11 @@ TestCase {
     visible: true
     when: windowShown
 
-    // Stands in for App.appMediator: the tray option as stored, the update offer, and a record
-    // of saveLogsToFile calls.
+    // Stands in for App.appMediator: the tray option as stored (trayWrites counts its changes),
+    // the update offer, and a record of saveLogsToFile calls (savedLogs).
     Component {
         id: mediatorComponent
-        QtObject {
-            property bool minimizeToTray: false
-            // A mediator that could not store the option keeps the old value.
-            property bool refuseWrites: false
-            property int updateStatus: UIAppMediator.None
-            property string updateVersion: ""
-            property var savedLogs: []
-            property int trayWrites: 0
-
-            function saveLogsToFile(url) {
-                savedLogs = savedLogs.concat([url.toString()])
-                return true
-            }
-
-            onMinimizeToTrayChanged: trayWrites += 1
-        }
+        FakeAppMediator {}
     }
 
     Component {
@@ -40,7 +26,7 @@ TestCase {
         PopupAppSettings { y: 33; width: 450; height: 700 - 34 }
     }
 
-    property QtObject mediator: null
+    property FakeAppMediator mediator: null
 
     SignalSpy { id: updateSpy; signalName: "appUpdateClicked" }
     SignalSpy { id: popupSpy; signalName: "popupOpen" }

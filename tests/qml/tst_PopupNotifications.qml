@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Templates as T
 import QtTest
 import Velmor.Enums 1.0
+import VelmorTest 1.0
 import "qrc:/qml/Velmor/Popups"
 import "qrc:/qml/Velmor/Items"
 
@@ -13,51 +14,12 @@ TestCase {
     visible: true
     when: windowShown
 
-    // Stands in for App.notificationsMediator: the list of visible rows (what the sort/filter
-    // model holds), the count of unseen rows and markAsSeen(). Hiding a row drops it from the
-    // list at once, as the filter does; calls are recorded in App.calls.
+    // Stands in for App.notificationsMediator: the real sorted and filtered list over rows that the
+    // test adds (add(), addAll()), read back with count() and row(); markAsSeen() is recorded in
+    // App.calls.
     Component {
         id: mediatorComponent
-        QtObject {
-            id: mediator
-
-            property int newNotificationsCount: 0
-            readonly property ListModel notificationsModel: ListModel {
-                onDataChanged: mediator.dropHiddenRows()
-                onCountChanged: mediator.recount()
-            }
-
-            function add(row) {
-                notificationsModel.append(Object.assign({ typeRole: UINotificationsModel.Text, dataRole: "",
-                                                          linkRole: "", dateRole: new Date(2026, 11, 10),
-                                                          isSeenRole: false, isHiddenRole: false }, row))
-                recount()
-            }
-
-            function dropHiddenRows() {
-                for (let i = notificationsModel.count - 1; i >= 0; --i) {
-                    if (notificationsModel.get(i).isHiddenRole)
-                        notificationsModel.remove(i)
-                }
-                recount()
-            }
-
-            function recount() {
-                let unseen = 0
-                for (let i = 0; i < notificationsModel.count; ++i) {
-                    if (!notificationsModel.get(i).isSeenRole)
-                        unseen += 1
-                }
-                newNotificationsCount = unseen
-            }
-
-            function markAsSeen() {
-                App.record("markAsSeen()")
-                for (let i = 0; i < notificationsModel.count; ++i)
-                    notificationsModel.setProperty(i, "isSeenRole", true)
-                recount()
-            }
-        }
+        FakeNotificationsMediator {}
     }
 
     Component {
@@ -65,7 +27,7 @@ TestCase {
         PopupNotifications { y: 33; height: 700 - 34 }
     }
 
-    property QtObject mediator: null
+    property FakeNotificationsMediator mediator: null
 
     SignalSpy { id: fwSpy; signalName: "fwUpdateClicked" }
     SignalSpy { id: appSpy; signalName: "appUpdateClicked" }
@@ -178,7 +140,7 @@ TestCase {
         compare(list(drawer).clip, true)
         // One new row: no plural form.
         mediator.markAsSeen()
-        mediator.notificationsModel.setProperty(0, "isSeenRole", false)
+        mediator.setRowData(0, "isSeenRole", false)
         compare(countText.text, "1 new notification(s)")
     }
 
@@ -198,12 +160,10 @@ TestCase {
         for (let i = 0; i < 10000; ++i)
             rows.push({ typeRole: UINotificationsModel.Text, dataRole: "News " + i, linkRole: "",
                         dateRole: new Date(2026, 0, 1), isSeenRole: true, isHiddenRole: false })
-        mediator.notificationsModel.append(rows)
-        mediator.notificationsModel.insert(0, { typeRole: UINotificationsModel.Text,
-                                                dataRole: "W".repeat(1000000), linkRole: "",
-                                                dateRole: new Date(2026, 11, 10), isSeenRole: false,
-                                                isHiddenRole: false })
-        mediator.recount()
+        // The newest row, listed first.
+        rows.push({ typeRole: UINotificationsModel.Text, dataRole: "W".repeat(1000000), linkRole: "",
+                    dateRole: new Date(2026, 11, 10), isSeenRole: false, isHiddenRole: false })
+        mediator.addAll(rows)
         const drawer = openDrawer()
         waitForRendering(drawer.contentItem)
         const c = card(drawer, 0)
@@ -342,8 +302,8 @@ TestCase {
         const lastCard = card(drawer, 9)
         compare(last, part(lastCard, "closeBtn"), "the last card is reached")
         keyClick(Qt.Key_Space)
-        compare(mediator.notificationsModel.count, 9)
-        compare(mediator.notificationsModel.get(8).dataRole.startsWith("News 9"), true)
+        compare(mediator.count(), 9)
+        compare(mediator.row(8).dataRole.startsWith("News 9"), true)
     }
 
     // A card reached by Tab can grow after it was brought into sight: one the list has only just
@@ -365,7 +325,7 @@ TestCase {
         verify(row && view.contentY > 0, "Tab reached a card below the list's first view")
         waitForItemPolished(view)
         const before = row.height
-        mediator.notificationsModel.setProperty(row.index, "dataRole",
+        mediator.setRowText(row.index,
             "A message that has grown much longer than it was: long enough to take several more lines "
             + "in its card, so that the card is far taller than the space it was brought into.")
         tryVerify(() => row.height > before + 20, 5000, "the card grew")
@@ -398,8 +358,8 @@ TestCase {
         verify(index >= 0, "a card is partly shown")
         const button = part(card(drawer, index), "closeBtn")
         mouseClick(button)
-        compare(mediator.notificationsModel.count, 9)
-        verify(!mediator.notificationsModel.get(index).dataRole.startsWith("News " + (index + 1) + ","),
+        compare(mediator.count(), 9)
+        verify(!mediator.row(index).dataRole.startsWith("News " + (index + 1) + ","),
                "card " + index + " is gone")
         compare(view.contentY, view.originY, "the list has not moved")
     }
@@ -420,7 +380,7 @@ TestCase {
         const hiddenRow = hidden.parent
         mouseClick(part(hidden, "closeBtn"))
         // The row is hidden through the model; the count falls at once.
-        compare(mediator.notificationsModel.count, 2)
+        compare(mediator.count(), 2)
         compare(mediator.newNotificationsCount, 2)
         compare(part(drawer.contentItem, "newNotificationsText").text, "2 new notification(s)")
         if (data.animations) {
@@ -441,7 +401,7 @@ TestCase {
         mouseMove(c, 100, 40)
         tryCompare(part(c, "overlay"), "visible", true)
         mouseClick(part(c, "closeBtn"))
-        compare(mediator.notificationsModel.count, 0)
+        compare(mediator.count(), 0)
         tryCompare(part(drawer.contentItem, "emptyState"), "visible", true)
     }
 

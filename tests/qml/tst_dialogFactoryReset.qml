@@ -3,7 +3,7 @@ import QtTest
 import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Dialogs"
 import "qrc:/qml/Velmor/Widgets"
-import "data"
+import VelmorTest 1.0
 
 TestCase {
     id: testCase
@@ -19,11 +19,8 @@ TestCase {
     Component { id: settingsPageComponent; WidgetKesTabProductSettings { width: 1100; height: 688 } }
     FakeKestrinModel { id: headset }
     FakeAppMediator { id: appMediator }
-    QtObject {
-        id: notifications
-
-        function setFwUpdateAvailable(available) { App.record("setFwUpdateAvailable(" + available + ")") }
-    }
+    // Records setFwUpdateAvailable() in App.calls.
+    FakeNotificationsMediator { id: notifications }
 
     property var dialog: null
     property var events: []

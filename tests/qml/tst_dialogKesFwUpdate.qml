@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Dialogs"
-import "data"
+import VelmorTest 1.0
 
 TestCase {
     id: testCase
@@ -17,13 +17,7 @@ TestCase {
 
     // The headset's status as the real status mediator gives it: until the headset's battery
     // has been read after it connected, the level is no reading.
-    QtObject {
-        id: headsetStatus
-
-        property int batteryPercentage: 100
-        property bool micMute: false
-        property bool statusRead: true
-    }
+    readonly property var headsetStatus: model.statusMediator
 
     Component { id: dialogComponent; DlgKesFwUpdate {} }
 
@@ -38,7 +32,6 @@ TestCase {
         model.category = UIModel.Hardware
         headsetStatus.batteryPercentage = 100
         headsetStatus.statusRead = true
-        model.statusMediator = headsetStatus
         fw.status = UIKesFwMediator.NotStarted
         fw.progress = 0
         fw.fwVer = "1.0.0"

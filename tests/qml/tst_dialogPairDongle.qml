@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Dialogs"
-import "data"
+import VelmorTest 1.0
 
 TestCase {
     id: testCase

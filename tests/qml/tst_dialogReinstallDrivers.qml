@@ -2,7 +2,7 @@ import QtQuick
 import QtTest
 import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Dialogs"
-import "data"
+import VelmorTest 1.0
 
 TestCase {
     id: testCase
@@ -14,12 +14,7 @@ TestCase {
 
     FakeKestrinModel { id: model }
 
-    QtObject {
-        id: stubModel
-
-        property int type: UIModel.Unknown
-        property int category: UIModel.Stub
-    }
+    FakeStubModel { id: stubModel }
 
     // As the application does when the allowance ends while the simulated headset stands in for
     // an unplugged one and no other is connected: the stub model (no device) becomes current.

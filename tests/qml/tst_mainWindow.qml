@@ -4,7 +4,7 @@ import QtTest
 import Qt.labs.platform as Platform
 import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Controls"
-import "data"
+import VelmorTest 1.0
 
 // The main window with stand-ins for the app mediator and the UI models. Quitting itself (which
 // ends the engine) and the headset screen over the real headset model are tested with the real
@@ -15,19 +15,9 @@ TestCase {
     when: windowShown
 
     FakeAppMediator { id: appMediator }
-    QtObject {
-        id: notificationsMediator
-        property int newNotificationsCount: 0
-        property var notificationsModel: null
-        function markAsSeen() {}
-    }
-    QtObject { id: stubModel; property int type: UIModel.Unknown; property int category: UIModel.Stub }
-    QtObject {
-        id: solvarineModel
-        property int type: UIModel.Solvarine
-        property int category: UIModel.Hardware
-        property QtObject fwMediator: QtObject { property string fwVer: "3.1" }
-    }
+    FakeNotificationsMediator { id: notificationsMediator }
+    FakeStubModel { id: stubModel }
+    FakeSolvarineModel { id: solvarineModel }
 
     property var main: null
 

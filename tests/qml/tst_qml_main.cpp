@@ -1,3 +1,4 @@
+#include "FakeMediators.h"
 #include "HeldNetwork.h"
 #include "TestApp.h"
 #include "ui_models/QmlEnumTypes.h"
@@ -10,8 +11,8 @@
 #include <QtQuickTest>
 
 // Gives every QML test file the context the controls expect: the singleton App with the real theme and a
-// switchable animation setting, the module's import path, the application fonts and the enum
-// types of "Velmor.Enums".
+// switchable animation setting, the module's import path, the application fonts, the enum
+// types of "Velmor.Enums" and the stand-ins of "VelmorTest".
 class QmlTestSetup : public QObject {
     Q_OBJECT
 
@@ -28,6 +29,7 @@ public slots:
         if (Theme::RegisterApplicationFonts() != Theme::ApplicationFontFiles().size())
             qWarning("Not every application font could be registered");
         UIModels::RegisterQmlEnumTypes();
+        Fakes::RegisterFakeMediators();
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)

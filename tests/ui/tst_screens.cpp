@@ -3,6 +3,7 @@
 // of its own; the singleton App gives it the theme, the UI model and a way to plug headsets.
 
 #include "FakeAppServices.h"
+#include "FakeMediators.h"
 #include "qml/IApp.h"
 #include "ui_models/QmlEnumTypes.h"
 
@@ -10,6 +11,7 @@
 #include "support/devices/TestKestrinDevice.h"
 #include "theme/ApplicationFonts.h"
 #include "theme/DarkTheme.h"
+#include "ui_mediators/UINotificationsMediator.h"
 #include "ui_models/UIKestrinModel.h"
 #include "ui_models/UISolvarineModel.h"
 
@@ -32,16 +34,26 @@
 using TestSupport::TestKestrinDevice;
 
 // What the screens use of the notifications mediator: the unseen count (writable here) and the
-// firmware-update notice, whose every call is recorded.
-class ScreensNotifications : public QObject {
+// firmware-update notice, whose every call is recorded. The real mediator underneath is built over
+// services that do nothing.
+class ScreensNotifications : public UIMediators::UINotificationsMediator {
     Q_OBJECT
-    Q_PROPERTY(int newNotificationsCount MEMBER m_count NOTIFY newsCountChanged)
+    Q_PROPERTY(int newNotificationsCount READ getNewsCount WRITE setNewsCount NOTIFY newsCountChanged)
     Q_PROPERTY(QVariantList fwUpdateAvailableCalls MEMBER m_calls NOTIFY fwUpdateAvailableCallsChanged)
 
 public:
-    using QObject::QObject;
+    explicit ScreensNotifications(QObject* parent)
+        : ScreensNotifications(new Fakes::Services, parent)
+    {
+    }
 
-    Q_INVOKABLE void setFwUpdateAvailable(bool available)
+    int getNewsCount() const override { return m_count; }
+    void setNewsCount(int count)
+    {
+        m_count = count;
+        emit newsCountChanged();
+    }
+    void setFwUpdateAvailable(bool available) override
     {
         m_calls.append(available);
         emit fwUpdateAvailableCallsChanged();
@@ -55,10 +67,16 @@ public:
     }
 
 signals:
-    void newsCountChanged();
     void fwUpdateAvailableCallsChanged();
 
 private:
+    // The services outlive the base's destructor as the mediator's last child.
+    ScreensNotifications(Fakes::Services* services, QObject* parent)
+        : UINotificationsMediator(services->updater(), services->appMediator(), parent)
+    {
+        services->setParent(this);
+    }
+
     int m_count = 0;
     QVariantList m_calls;
 };
@@ -121,7 +139,7 @@ public:
 
     Theme::ITheme* theme() const override { return m_theme; }
     bool animationsEnabled() const override { return m_animationsEnabled; }
-    QObject* appMediator() const override { return nullptr; }
+    UIMediators::UIAppMediator* appMediator() const override { return nullptr; }
     bool deviceSearchDone() const override { return true; }
     bool firstFrameShown() const override { return true; }
     bool windowCompositing() const override { return true; }
@@ -137,8 +155,8 @@ public:
             QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "openUrl");
     }
 
-    QObject* uiModel() const override { return m_uiModel; }
-    QObject* notificationsMediator() const override { return m_notifications; }
+    UIModels::IUIModel* uiModel() const override { return m_uiModel; }
+    UIMediators::UINotificationsMediator* notificationsMediator() const override { return m_notifications; }
 
     // Makes a new headset current and the headset UI model App's model. `category` is the
     // UIModel.Category number (1 simulated, 2 hardware). The headset has its four custom presets,
@@ -270,7 +288,7 @@ signals:
 private:
     static constexpr const char* CapturedSchemes[] = {"", "http", "https", "mailto", "file"};
 
-    void setUiModel(QObject* model)
+    void setUiModel(UIModels::IUIModel* model)
     {
         if (m_uiModel == model)
             return;
@@ -289,7 +307,7 @@ private:
     ScreensNotifications* m_notifications;
     UIModels::UIKestrinModel* m_kestrinModel;
     UIModels::UISolvarineModel* m_solvarineModel;
-    QObject* m_uiModel = nullptr;
+    UIModels::IUIModel* m_uiModel = nullptr;
     std::shared_ptr<TestKestrinDevice> m_headset;
 };
 

@@ -67,7 +67,7 @@ ZelDialogBox {
     QtObject {
         id: internal
 
-        readonly property var appMediator: App.appMediator
+        readonly property UIAppMediator appMediator: App.appMediator
         readonly property int updateStatus: appMediator ? appMediator.updateStatus : UIAppMediator.None
         readonly property bool isUpdatingProcess: status === DlgAppUpdate.Downloading
             || status === DlgAppUpdate.Installing

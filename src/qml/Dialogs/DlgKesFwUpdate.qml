@@ -105,9 +105,9 @@ ZelDialogBox {
     QtObject {
         id: internal
 
-        readonly property var uiModel: App.uiModel
-        readonly property var fwMediator: uiModel ? uiModel.fwMediator : null
-        readonly property int category: uiModel ? uiModel.category : UIModel.Stub
+        readonly property UIKestrinModel uiModel: App.uiModel as UIKestrinModel
+        readonly property UIKesFwMediator fwMediator: uiModel ? uiModel.fwMediator : null
+        readonly property int category: App.uiModel ? App.uiModel.category : UIModel.Stub
         readonly property bool isHardware: category === UIModel.Hardware
         readonly property bool isDongle: fwMediator ? fwMediator.isDongle : false
         readonly property bool isFwOnly: fwMediator ? fwMediator.isFwOnly : false
@@ -210,8 +210,8 @@ ZelDialogBox {
         // headset that has just connected has no level read yet: its 0 is no reading, and the
         // updater checks the level itself before it starts.
         function checkBatteryLevel() {
-            const statusMediator = uiModel.statusMediator
-            if (isFullHardware && statusMediator.statusRead !== false
+            const statusMediator = uiModel ? uiModel.statusMediator : null
+            if (isFullHardware && statusMediator && statusMediator.statusRead !== false
                     && statusMediator.batteryPercentage < batteryThreshold) {
                 setStatus(DlgKesFwUpdate.LowBattery)
                 return false

@@ -64,7 +64,8 @@ ZelDialogBox {
     QtObject {
         id: internal
 
-        readonly property var fwMediator: App.uiModel ? App.uiModel.fwMediator : null
+        readonly property UIKestrinModel uiModel: App.uiModel as UIKestrinModel
+        readonly property UIKesFwMediator fwMediator: uiModel ? uiModel.fwMediator : null
         readonly property bool isHardware: App.uiModel ? App.uiModel.category === UIModel.Hardware : false
         readonly property bool isDongle: fwMediator ? fwMediator.isDongle : false
         readonly property bool isFwOnly: fwMediator ? fwMediator.isFwOnly : false

@@ -51,7 +51,8 @@ ZelDialogBox {
     QtObject {
         id: internal
 
-        readonly property var fwMediator: App.uiModel ? App.uiModel.fwMediator : null
+        readonly property UIKestrinModel uiModel: App.uiModel as UIKestrinModel
+        readonly property UIKesFwMediator fwMediator: uiModel ? uiModel.fwMediator : null
         readonly property string iconPath: App.theme.resourcesPath + "images/dialog/"
         readonly property int status: fwMediator ? fwMediator.drStatus : UIKesFwMediator.DrNotStarted
         readonly property string title: qsTr("Reinstall Audio Driver")

@@ -28,7 +28,7 @@ ZelDrawer {
     QtObject {
         id: internal
 
-        readonly property var appMediator: App.appMediator
+        readonly property UIAppMediator appMediator: App.appMediator
         readonly property string updateVersion: internal.appMediator ? internal.appMediator.updateVersion : ""
         readonly property int updateStatus: internal.appMediator ? internal.appMediator.updateStatus
                                                                  : UIAppMediator.None

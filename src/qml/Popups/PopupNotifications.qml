@@ -24,8 +24,8 @@ ZelDrawer {
     QtObject {
         id: internal
 
-        readonly property var notificationsMediator: App.notificationsMediator
-        readonly property var notificationsModel: internal.notificationsMediator
+        readonly property UINotificationsMediator notificationsMediator: App.notificationsMediator
+        readonly property UINotificationsSortFilterModel notificationsModel: internal.notificationsMediator
                                                        ? internal.notificationsMediator.notificationsModel : null
         readonly property int newsCount: internal.notificationsMediator
                                          ? internal.notificationsMediator.newNotificationsCount : 0

@@ -42,7 +42,7 @@ RoundedRectangle {
         readonly property string menuExpandArrowIcon: "arrow-right.svg"
         readonly property string menuCollapseArrowIcon: "arrow-left.svg"
 
-        readonly property UIKestrinModel uiModel: App.uiModel?.type === UIModel.Kestrin ? App.uiModel : null
+        readonly property UIKestrinModel uiModel: App.uiModel as UIKestrinModel
         readonly property bool isFullHw: isFullHardware(uiModel)
 
         readonly property var menuItemIcon: ["sound.svg", "equalizer.svg", "microphone.svg",

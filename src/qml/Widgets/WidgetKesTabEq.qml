@@ -20,16 +20,17 @@ Item {
     QtObject {
         id: internal
 
-        readonly property UIKestrinModel uiModel: App.uiModel?.type === UIModel.Kestrin ? App.uiModel : null
+        readonly property UIKestrinModel uiModel: App.uiModel as UIKestrinModel
         // Null-safe: the screen may outlive the headset model by a moment when the main window
         // switches to another screen.
-        readonly property UIKesSettingsMediator settingsMediator: uiModel?.settingsMediator ?? null
-        readonly property UIKesEqBandsModel eqBandsModel: settingsMediator?.eqBandsModel ?? null
-        readonly property var customEqsNamesModel: settingsMediator?.customEqsNamesModel ?? null
-        readonly property bool isHardware: uiModel?.category === UIModel.Hardware
-        readonly property int currentEqIndex: settingsMediator?.currentEqIndex ?? 0
-        readonly property bool isFullHw: isHardware && !(uiModel?.fwMediator?.isFwOnly ?? true)
-        readonly property bool isEqCustom: eqBandsModel?.isEqCustom ?? false
+        readonly property UIKesSettingsMediator settingsMediator: uiModel ? uiModel.settingsMediator : null
+        readonly property UIKesEqBandsModel eqBandsModel: settingsMediator ? settingsMediator.eqBandsModel : null
+        readonly property StringListModel customEqsNamesModel: settingsMediator ? settingsMediator.customEqsNamesModel
+                                                                                : null
+        readonly property bool isHardware: uiModel !== null && uiModel.category === UIModel.Hardware
+        readonly property int currentEqIndex: settingsMediator ? settingsMediator.currentEqIndex : 0
+        readonly property bool isFullHw: isHardware && uiModel.fwMediator !== null && !uiModel.fwMediator.isFwOnly
+        readonly property bool isEqCustom: eqBandsModel ? eqBandsModel.isEqCustom : false
 
         readonly property var builtInPresets: ["Velmor", "Treble Boost", "Bass Boost", "Immersive",
             "Competition", "Footsteps"]

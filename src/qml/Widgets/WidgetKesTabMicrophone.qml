@@ -18,15 +18,15 @@ Item {
     QtObject {
         id: internal
 
-        readonly property UIKestrinModel uiModel: App.uiModel?.type === UIModel.Kestrin ? App.uiModel : null
+        readonly property UIKestrinModel uiModel: App.uiModel as UIKestrinModel
         // Null-safe: the screen may outlive the headset model by a moment when the main window
         // switches to another screen.
-        readonly property UIKesSettingsMediator settingsMediator: uiModel?.settingsMediator ?? null
-        readonly property bool isHardware: uiModel?.category === UIModel.Hardware
+        readonly property UIKesSettingsMediator settingsMediator: uiModel ? uiModel.settingsMediator : null
+        readonly property bool isHardware: uiModel !== null && uiModel.category === UIModel.Hardware
         readonly property int tileMinimumWidth: 280
-        readonly property int kestrinType: uiModel?.kestrinType ?? UIKestrinModel.None
-        readonly property int micLevel: settingsMediator?.micLevel ?? 0
-        readonly property int micFilter: settingsMediator?.micFilter ?? -1
+        readonly property int kestrinType: uiModel ? uiModel.kestrinType : UIKestrinModel.None
+        readonly property int micLevel: settingsMediator ? settingsMediator.micLevel : 0
+        readonly property int micFilter: settingsMediator ? settingsMediator.micFilter : -1
     }
 
     ColumnLayout {

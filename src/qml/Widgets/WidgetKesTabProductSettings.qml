@@ -35,31 +35,31 @@ Item {
         readonly property int tileMinimumWidth: 370
         readonly property string notConnected: qsTr("Not Connected")
         readonly property string updating: qsTr("Updating")
-        readonly property var uiModel: App.uiModel
+        readonly property UIKestrinModel uiModel: App.uiModel as UIKestrinModel
         // Null-safe: the screen may outlive the headset model by a moment when the main window
         // switches to another screen.
-        readonly property var fwMediator: uiModel?.fwMediator ?? null
-        readonly property UIKesSettingsMediator settingsMediator: uiModel?.settingsMediator ?? null
-        readonly property int kestrinType: uiModel?.kestrinType ?? UIKestrinModel.None
+        readonly property UIKesFwMediator fwMediator: uiModel ? uiModel.fwMediator : null
+        readonly property UIKesSettingsMediator settingsMediator: uiModel ? uiModel.settingsMediator : null
+        readonly property int kestrinType: uiModel ? uiModel.kestrinType : UIKestrinModel.None
         // An unknown model keeps the last link.
         property string fwInfoLink: ""
-        readonly property int category: uiModel?.category ?? UIModel.Stub
+        readonly property int category: uiModel ? uiModel.category : UIModel.Stub
         readonly property bool isHardware: category === UIModel.Hardware
-        readonly property bool isFwInstalling: fwMediator?.status === UIKesFwMediator.Updating
-                                               || fwMediator?.status === UIKesFwMediator.Applying
-        readonly property bool isDongle: fwMediator?.isDongle ?? false
-        readonly property bool isFwOnly: fwMediator?.isFwOnly ?? false
+        readonly property bool isFwInstalling: fwMediator !== null && (fwMediator.status === UIKesFwMediator.Updating
+                                                                       || fwMediator.status === UIKesFwMediator.Applying)
+        readonly property bool isDongle: fwMediator ? fwMediator.isDongle : false
+        readonly property bool isFwOnly: fwMediator ? fwMediator.isFwOnly : false
         readonly property bool isFullHardware: isHardware && !isFwOnly
-        readonly property bool isRollback: fwMediator?.isRollback ?? false
-        readonly property bool hasFwUpdate: fwMediator?.hasFwUpdate ?? false
-        readonly property string fwVer: fwMediator?.fwVer ?? ""
-        readonly property string dongleFwVer: fwMediator?.dongleFwVer ?? ""
-        readonly property string availableFw: fwMediator?.availableFw ?? ""
-        readonly property bool canRemoveDriver: fwMediator?.canRemoveDriver ?? false
+        readonly property bool isRollback: fwMediator ? fwMediator.isRollback : false
+        readonly property bool hasFwUpdate: fwMediator ? fwMediator.hasFwUpdate : false
+        readonly property string fwVer: fwMediator ? fwMediator.fwVer : ""
+        readonly property string dongleFwVer: fwMediator ? fwMediator.dongleFwVer : ""
+        readonly property string availableFw: fwMediator ? fwMediator.availableFw : ""
+        readonly property bool canRemoveDriver: fwMediator ? fwMediator.canRemoveDriver : false
         // Where firmware cannot be installed, the rows say so before anything is started.
-        readonly property bool canInstallFw: fwMediator?.canInstallFw ?? true
-        readonly property int shutdownTime: settingsMediator?.shutdownTime ?? UIKesSettingsMediator.Minutes_5
-        readonly property int vpLevel: settingsMediator?.vpLevel ?? 0
+        readonly property bool canInstallFw: fwMediator ? fwMediator.canInstallFw : true
+        readonly property int shutdownTime: settingsMediator ? settingsMediator.shutdownTime : UIKesSettingsMediator.Minutes_5
+        readonly property int vpLevel: settingsMediator ? settingsMediator.vpLevel : 0
 
         function updateFwInfoLink() {
             switch (kestrinType) {

@@ -19,23 +19,23 @@ Item {
     QtObject {
         id: internal
 
-        readonly property UIKestrinModel uiModel: App.uiModel?.type === UIModel.Kestrin ? App.uiModel : null
+        readonly property UIKestrinModel uiModel: App.uiModel as UIKestrinModel
         // Null-safe: the screen may outlive the headset model by a moment when the main window
         // switches to another screen.
-        readonly property UIKesSettingsMediator settingsMediator: uiModel?.settingsMediator ?? null
-        readonly property bool isHardware: uiModel?.category === UIModel.Hardware
-        readonly property int kestrinType: uiModel?.kestrinType ?? UIKestrinModel.None
-        readonly property int gameChatMix: settingsMediator?.gameChatMix ?? 0
-        readonly property bool volumeLimiter: settingsMediator?.volumeLimiter ?? false
-        readonly property bool sidetone: settingsMediator?.sidetone ?? false
-        readonly property int sidetoneLevelValue: settingsMediator?.sidetoneLevel ?? 0
-        readonly property real maxSidetoneLevel: settingsMediator?.maxSidetoneLevel ?? 0
+        readonly property UIKesSettingsMediator settingsMediator: uiModel ? uiModel.settingsMediator : null
+        readonly property bool isHardware: uiModel !== null && uiModel.category === UIModel.Hardware
+        readonly property int kestrinType: uiModel ? uiModel.kestrinType : UIKestrinModel.None
+        readonly property int gameChatMix: settingsMediator ? settingsMediator.gameChatMix : 0
+        readonly property bool volumeLimiter: settingsMediator ? settingsMediator.volumeLimiter : false
+        readonly property bool sidetone: settingsMediator ? settingsMediator.sidetone : false
+        readonly property int sidetoneLevelValue: settingsMediator ? settingsMediator.sidetoneLevel : 0
+        readonly property real maxSidetoneLevel: settingsMediator ? settingsMediator.maxSidetoneLevel : 0
         // Shown in per cent of the headset's own range; no range read yet shows 0.
         readonly property int sidetoneLevel: maxSidetoneLevel > 0
                                              ? Math.floor(100 * sidetoneLevelValue / maxSidetoneLevel) : 0
-        readonly property var ancModes: settingsMediator?.ancModes ?? []
-        readonly property int ancIndex: settingsMediator?.ancIndex ?? -1
-        readonly property int micFilter: settingsMediator?.micFilter ?? -1
+        readonly property var ancModes: settingsMediator ? settingsMediator.ancModes : []
+        readonly property int ancIndex: settingsMediator ? settingsMediator.ancIndex : -1
+        readonly property int micFilter: settingsMediator ? settingsMediator.micFilter : -1
         readonly property int tileMinimumWidth: 280
     }
 

@@ -9,8 +9,15 @@ RoundedRectangle {
 
     color: App.theme.colorEmpty
 
+    QtObject {
+        id: internal
+
+        readonly property UISolvarineModel uiModel: App.uiModel as UISolvarineModel
+        readonly property string fwVer: uiModel && uiModel.fwMediator ? uiModel.fwMediator.fwVer : ""
+    }
+
     ZelText {
         objectName: "fwText"
-        text: qsTr("Firmware: ") + (App.uiModel?.fwMediator?.fwVer ?? "")
+        text: qsTr("Firmware: ") + internal.fwVer
     }
 }
