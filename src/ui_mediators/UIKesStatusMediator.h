@@ -14,9 +14,11 @@ class UIKesStatusMediator final : public QObject {
     Q_PROPERTY(int batteryPercentage READ getBatteryPercentage NOTIFY batteryPercentageChanged)
     Q_PROPERTY(bool micMute READ isMicMuted NOTIFY micMuteChanged)
     Q_PROPERTY(bool poweredOn READ isPoweredOn NOTIFY poweredOnChanged)
-    // False until the current headset's battery and mute have been read: the two values above
-    // are then no reading of it, and are not to be shown.
+    // False until the current headset's battery level has been read: `batteryPercentage` is then
+    // no reading of it, and is not to be shown.
     Q_PROPERTY(bool statusRead READ isStatusRead NOTIFY batteryPercentageChanged)
+    // The same for `micMute`, which is read one exchange after the battery level.
+    Q_PROPERTY(bool micMuteRead READ isMicMuteRead NOTIFY micMuteChanged)
 
 public:
     UIKesStatusMediator(DeviceModels::KestrinDeviceModel& model, QObject* parent);
@@ -25,6 +27,7 @@ public:
     bool isMicMuted() const;
     bool isPoweredOn() const;
     bool isStatusRead() const;
+    bool isMicMuteRead() const;
 
     // Takes the current head orientation as the centre; the device model's answer.
     Q_INVOKABLE bool centralize();
