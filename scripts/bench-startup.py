@@ -141,6 +141,9 @@ def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", e
 
     values["first_frame_ms"] = since_launch("first_frame_clock_ns")
     values["peak_mb"] = values["peak_rss_hold_kb"] / 1024.0
+    for moment in ("values", "unplugged", "plugin_values"):
+        if "peak_rss_%s_kb" % moment in values:
+            values["peak_%s_mb" % moment] = values["peak_rss_%s_kb" % moment] / 1024.0
     if "first_complete_clock_ns" in values:
         values["first_complete_ms"] = since_launch("first_complete_clock_ns")
     if values.get("title_bar_clock_ns"):
@@ -273,6 +276,9 @@ def main():
             ("title_bar_ms", "title bar drawn whole (ms)", "first_frame_ms"),
             ("first_complete_ms", "first complete frame (ms)", "first_frame_ms"),
             ("peak_mb", "peak memory over the hold (MB)", "peak_mb"),
+            ("peak_values_mb", "  of it by the headset values at start (MB)", None),
+            ("peak_unplugged_mb", "  by the plug-in, after the unplug (MB)", None),
+            ("peak_plugin_values_mb", "  by the headset values after it (MB)", None),
             ("first_frame_cpu_ms", "CPU time to the first frame (ms)", "first_frame_cpu_ms"),
             ("partial_frames", "frames with a partial screen (max)", None),
             ("launch_to_setup_end_ms", "launch to the device set up (ms)", None),

@@ -55,7 +55,7 @@ void Trace(const char* format, double a = 0, double b = 0)
 {
     if (!Tracing())
         return;
-    static const long long launch = qEnvironmentVariableIntValue("VELMOR_BENCH_LAUNCH_NS") != 0
+    static const long long launch = std::getenv("VELMOR_BENCH_LAUNCH_NS")
                                         ? std::atoll(std::getenv("VELMOR_BENCH_LAUNCH_NS"))
                                         : StartupProbe::MonotonicNs();
     std::fprintf(stderr, "trace %8.2f ", double(StartupProbe::MonotonicNs() - launch) / 1e6);
@@ -353,6 +353,7 @@ void MeasurePlugIn(Heartbeat* heartbeat)
                 g_frames->resetValues();
                 g_setupEndNs = 0;
                 g_modelSwitchNs = 0;
+                StartupProbe::Report("peak_rss_unplugged_kb", double(StartupProbe::PeakRssKb()));
                 const long long pluggedNs = StartupProbe::MonotonicNs();
                 velmor_bench_plug();
                 When([] { return g_frames->valuesNs() != 0 && g_setupEndNs != 0; },
@@ -363,6 +364,7 @@ void MeasurePlugIn(Heartbeat* heartbeat)
                                               double(g_frames->valuesNs() - g_setupEndNs) / 1e6);
                          StartupProbe::Report("plugin_switch_to_values_ms",
                                               double(g_frames->valuesNs() - g_modelSwitchNs) / 1e6);
+                         StartupProbe::Report("peak_rss_plugin_values_kb", double(StartupProbe::PeakRssKb()));
                          After(SettleMs, [heartbeat] {
                              StartupProbe::Report("plugin_stall_ms", heartbeat->longestMs());
                              StartupProbe::Report("plugin_stall_cpu_ms", heartbeat->longestCpuMs());
@@ -400,6 +402,7 @@ void OnFirstFrame()
              StartupProbe::Report("values_clock_ns", double(g_frames->valuesNs()));
              StartupProbe::Report("first_complete_clock_ns", double(g_frames->firstCompleteNs()));
              StartupProbe::Report("title_bar_clock_ns", double(g_frames->titleBarNs()));
+             StartupProbe::Report("peak_rss_values_kb", double(StartupProbe::PeakRssKb()));
              After(SettleMs, [heartbeat] {
                  StartupProbe::Report("startup_stall_ms", heartbeat->longestMs());
                  StartupProbe::Report("startup_stall_cpu_ms", heartbeat->longestCpuMs());
