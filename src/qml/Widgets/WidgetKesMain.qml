@@ -66,6 +66,7 @@ RoundedRectangle {
                     // Each page is built on its own: when the screen is built a piece per frame
                     // (the main window does so), no single piece is the whole screen.
                     Loader {
+                        asynchronous: true
                         sourceComponent: Component {
                             WidgetKesTabSound {
                                 objectName: "soundTab"
@@ -74,6 +75,7 @@ RoundedRectangle {
                     }
 
                     Loader {
+                        asynchronous: true
                         sourceComponent: Component {
                             WidgetKesTabEq {
                                 objectName: "eqTab"
@@ -82,6 +84,7 @@ RoundedRectangle {
                     }
 
                     Loader {
+                        asynchronous: true
                         sourceComponent: Component {
                             WidgetKesTabMicrophone {
                                 objectName: "microphoneTab"
@@ -95,6 +98,8 @@ RoundedRectangle {
 
                     Loader {
                         id: productSettingsLoader
+
+                        asynchronous: true
 
                         // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
                         // tell that these ids are this file's own.

@@ -40,6 +40,16 @@ TestCase {
         App.unplug()
     }
 
+    // The screen with its pages, which it builds asynchronously, a page at a time (the main window
+    // shows it only once they are all there).
+    function createScreen() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        verify(screen)
+        for (const page of ["soundTab", "eqTab", "microphoneTab", "productSettingsTab"])
+            tryVerify(() => findChild(screen, page) !== null, 5000, page)
+        return screen
+    }
+
     function child(parentItem, name) {
         const found = findChild(parentItem, name)
         verify(found, name)
@@ -56,7 +66,7 @@ TestCase {
 
     function test_firstPage(data) {
         App.plugHeadset(UIKestrinModel.Kestrin_2, data.category, data.dongle, data.fwOnly)
-        const screen = createTemporaryObject(screenComponent, testCase)
+        const screen = createScreen()
         verify(screen)
         compare(child(screen, "pages").currentIndex, data.page)
         compare(child(screen, "menuItem" + data.page).checked, true)
@@ -67,7 +77,7 @@ TestCase {
 
     function test_menuChoosesThePage() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
-        const screen = createTemporaryObject(screenComponent, testCase)
+        const screen = createScreen()
         const pages = child(screen, "pages")
         mouseClick(child(screen, "menuItem1"))
         compare(pages.currentIndex, 1)
@@ -80,7 +90,7 @@ TestCase {
 
     function test_startFwUpdateShowsTheSettingsPage() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
-        const screen = createTemporaryObject(screenComponent, testCase)
+        const screen = createScreen()
         mouseClick(child(screen, "menuItem1"))
         screen.startFwUpdate()
         compare(child(screen, "pages").currentIndex, 4)
@@ -92,7 +102,7 @@ TestCase {
 
     function test_alertIsRelayed() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
-        const screen = createTemporaryObject(screenComponent, testCase)
+        const screen = createScreen()
         alertSpy.target = screen
         child(screen, "productSettingsTab").alertRequested()
         compare(alertSpy.count, 1)
@@ -100,7 +110,7 @@ TestCase {
 
     function test_allPagesLiveTogether() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware, false, false, { noiseReduction: 0 })
-        const screen = createTemporaryObject(screenComponent, testCase)
+        const screen = createScreen()
         // The Sound and Microphone pages show the same noise-removal setting, shown or not.
         App.uiModel.settingsMediator.micFilter = 2
         compare(child(child(screen, "soundTab"), "micFilterGroup").currentIndex, 2)
@@ -121,7 +131,7 @@ TestCase {
 
     function test_microphonePage(data) {
         App.plugHeadset(data.type, data.category)
-        const screen = createTemporaryObject(screenComponent, testCase)
+        const screen = createScreen()
         const page = child(screen, "microphoneTab")
         // Only the owner can show it.
         child(screen, "menu").currentIndex = 2
