@@ -6,6 +6,7 @@
 #include "support/FrameJudge.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -62,6 +63,44 @@ void Trace(const char* format, double a = 0, double b = 0)
     std::fprintf(stderr, format, a, b);
     std::fputc('\n', stderr);
 }
+
+// With VELMOR_BENCH_TRACE: every event that the GUI thread delivers passes here first. When the
+// GUI thread used more than 15 ms of CPU time between two events, the time line names the
+// earlier one (its receiver's class and the event's type), which took that time: for a
+// queued call the class that receives it, for a timer the object that runs it.
+class EventCost final : public QObject {
+public:
+    EventCost()
+        : QObject(qApp)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (QThread::currentThread() != thread())
+            return false;
+        const long long cpu = StartupProbe::ThreadCpuNs();
+        if (m_lastCpuNs != 0 && cpu - m_lastCpuNs > 15000000) {
+            char text[200];
+            std::snprintf(text, sizeof text, "GUI thread: %.1f ms CPU after an event %d to a %s",
+                          double(cpu - m_lastCpuNs) / 1e6, m_lastType, m_lastClass.constData());
+            // Class names hold no %.
+            Trace(text);
+        }
+        m_lastCpuNs = cpu;
+        m_lastType = int(event->type());
+        m_lastClass = watched->metaObject()->className();
+        if (!watched->objectName().isEmpty())
+            m_lastClass += " " + watched->objectName().toLatin1();
+        return false;
+    }
+
+private:
+    long long m_lastCpuNs = 0;
+    int m_lastType = 0;
+    QByteArray m_lastClass;
+};
 
 // The emulated headset's battery level, as the status bar shows it.
 const QString HeadsetBattery = QStringLiteral("80%");
@@ -424,6 +463,8 @@ void NoteGuiThread()
 
 void Install()
 {
+    if (Tracing())
+        new EventCost;
     g_frames = new FrameLog;
     new StartupProbe::FirstFrameWatch(OnFirstFrame);
 }
