@@ -291,6 +291,8 @@ def main():
             ("plugin_switch_to_values_ms", "  after the UI-model switch (ms)", None),
             ("startup_stall_ms", "longest GUI-thread stall, start-up (ms)", None),
             ("plugin_stall_ms", "longest GUI-thread stall, plug-in (ms)", None),
+            ("startup_stall_cpu_ms", "  most GUI-thread CPU between two beats, start (ms)", None),
+            ("plugin_stall_cpu_ms", "  most GUI-thread CPU between two beats, plug-in (ms)", None),
             ("startup_io_calls", "device I/O calls (all threads), start", None),
             ("startup_gui_io_calls", "device I/O calls on the GUI thread, start", None),
             ("plugin_io_calls", "device I/O calls (all threads), plug-in", None),
