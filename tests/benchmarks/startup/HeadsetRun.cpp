@@ -59,9 +59,12 @@ void Trace(const char* format, double a = 0, double b = 0)
     static const long long launch = std::getenv("VELMOR_BENCH_LAUNCH_NS")
                                         ? std::atoll(std::getenv("VELMOR_BENCH_LAUNCH_NS"))
                                         : StartupProbe::MonotonicNs();
-    std::fprintf(stderr, "trace %8.2f ", double(StartupProbe::MonotonicNs() - launch) / 1e6);
-    std::fprintf(stderr, format, a, b);
-    std::fputc('\n', stderr);
+    // One write per line: the device's threads trace too.
+    char text[256];
+    const int head =
+        std::snprintf(text, sizeof text, "trace %8.2f ", double(StartupProbe::MonotonicNs() - launch) / 1e6);
+    std::snprintf(text + head, sizeof text - size_t(head), format, a, b);
+    std::fprintf(stderr, "%s\n", text);
 }
 
 // With VELMOR_BENCH_TRACE: every event that the GUI thread delivers passes here first. When the
