@@ -66,7 +66,6 @@ RoundedRectangle {
                     // Each page is built on its own: when the screen is built a piece per frame
                     // (the main window does so), no single piece is the whole screen.
                     Loader {
-                        asynchronous: true
                         sourceComponent: Component {
                             WidgetKesTabSound {
                                 objectName: "soundTab"
@@ -75,7 +74,6 @@ RoundedRectangle {
                     }
 
                     Loader {
-                        asynchronous: true
                         sourceComponent: Component {
                             WidgetKesTabEq {
                                 objectName: "eqTab"
@@ -84,7 +82,6 @@ RoundedRectangle {
                     }
 
                     Loader {
-                        asynchronous: true
                         sourceComponent: Component {
                             WidgetKesTabMicrophone {
                                 objectName: "microphoneTab"
@@ -98,8 +95,6 @@ RoundedRectangle {
 
                     Loader {
                         id: productSettingsLoader
-
-                        asynchronous: true
 
                         // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
                         // tell that these ids are this file's own.

@@ -40,16 +40,6 @@ TestCase {
         App.unplug()
     }
 
-    // The screen with its pages, which it builds asynchronously, a page at a time (the main window
-    // shows it only once they are all there).
-    function createScreen() {
-        const screen = createTemporaryObject(screenComponent, testCase)
-        verify(screen)
-        for (const page of ["soundTab", "eqTab", "microphoneTab", "productSettingsTab"])
-            tryVerify(() => findChild(screen, page) !== null, 5000, page)
-        return screen
-    }
-
     function child(parentItem, name) {
         const found = findChild(parentItem, name)
         verify(found, name)
@@ -66,7 +56,7 @@ TestCase {
 
     function test_firstPage(data) {
         App.plugHeadset(UIKestrinModel.Kestrin_2, data.category, data.dongle, data.fwOnly)
-        const screen = createScreen()
+        const screen = createTemporaryObject(screenComponent, testCase)
         verify(screen)
         compare(child(screen, "pages").currentIndex, data.page)
         compare(child(screen, "menuItem" + data.page).checked, true)
@@ -77,7 +67,7 @@ TestCase {
 
     function test_menuChoosesThePage() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
-        const screen = createScreen()
+        const screen = createTemporaryObject(screenComponent, testCase)
         const pages = child(screen, "pages")
         mouseClick(child(screen, "menuItem1"))
         compare(pages.currentIndex, 1)
@@ -90,7 +80,7 @@ TestCase {
 
     function test_startFwUpdateShowsTheSettingsPage() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
-        const screen = createScreen()
+        const screen = createTemporaryObject(screenComponent, testCase)
         mouseClick(child(screen, "menuItem1"))
         screen.startFwUpdate()
         compare(child(screen, "pages").currentIndex, 4)
@@ -102,7 +92,7 @@ TestCase {
 
     function test_alertIsRelayed() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
-        const screen = createScreen()
+        const screen = createTemporaryObject(screenComponent, testCase)
         alertSpy.target = screen
         child(screen, "productSettingsTab").alertRequested()
         compare(alertSpy.count, 1)
@@ -110,7 +100,7 @@ TestCase {
 
     function test_allPagesLiveTogether() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware, false, false, { noiseReduction: 0 })
-        const screen = createScreen()
+        const screen = createTemporaryObject(screenComponent, testCase)
         // The Sound and Microphone pages show the same noise-removal setting, shown or not.
         App.uiModel.settingsMediator.micFilter = 2
         compare(child(child(screen, "soundTab"), "micFilterGroup").currentIndex, 2)
@@ -131,7 +121,7 @@ TestCase {
 
     function test_microphonePage(data) {
         App.plugHeadset(data.type, data.category)
-        const screen = createScreen()
+        const screen = createTemporaryObject(screenComponent, testCase)
         const page = child(screen, "microphoneTab")
         // Only the owner can show it.
         child(screen, "menu").currentIndex = 2
