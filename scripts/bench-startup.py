@@ -151,6 +151,8 @@ def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", e
     if "values_clock_ns" in values:
         values["launch_to_values_ms"] = since_launch("values_clock_ns")
         values["setup_to_values_ms"] = (values["values_clock_ns"] - values["setup_end_clock_ns"]) / 1e6
+        if "values_mute_clock_ns" in values:
+            values["setup_to_mute_ms"] = (values["values_mute_clock_ns"] - values["setup_end_clock_ns"]) / 1e6
         if "model_switch_clock_ns" in values:
             values["switch_to_values_ms"] = (values["values_clock_ns"] - values["model_switch_clock_ns"]) / 1e6
         values["launch_to_setup_end_ms"] = since_launch("setup_end_clock_ns")
@@ -285,10 +287,12 @@ def main():
             ("launch_to_values_ms", "launch to headset values on screen (ms)", None),
             ("setup_to_values_ms", "  after the headset's last set-up reply (ms)", None),
             ("switch_to_values_ms", "  after the UI-model switch (ms)", None),
+            ("setup_to_mute_ms", "  the mute indicator too, after that reply (ms)", None),
             ("plugin_to_screen_ms", "plug-in to the device set up (ms)", None),
             ("plugin_to_values_ms", "plug-in to headset values on screen (ms)", None),
             ("plugin_setup_to_values_ms", "  after the headset's last set-up reply (ms)", None),
             ("plugin_switch_to_values_ms", "  after the UI-model switch (ms)", None),
+            ("plugin_setup_to_mute_ms", "  the mute indicator too, after that reply (ms)", None),
             ("startup_stall_ms", "longest GUI-thread stall, start-up (ms)", None),
             ("plugin_stall_ms", "longest GUI-thread stall, plug-in (ms)", None),
             ("startup_stall_cpu_ms", "  most GUI-thread CPU between two beats, start (ms)", None),

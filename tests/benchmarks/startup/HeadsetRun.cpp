@@ -132,6 +132,14 @@ bool ShowsNoHeadset()
     return type != -1 && type != KestrinModelType;
 }
 
+// Whether the headset screen on view shows its microphone mute indicator.
+bool MuteShown(QQuickWindow* window)
+{
+    QQuickItem* screen = FrameJudge::LoadedItem(window, "mainLoader");
+    auto* mute = screen ? screen->findChild<QQuickItem*>(QStringLiteral("muteStatus")) : nullptr;
+    return mute && FrameJudge::OnView(mute);
+}
+
 // Judges each frame of the window and times it at its swap.
 class FrameLog final : public QObject {
 public:
@@ -150,12 +158,15 @@ public:
                 window, &QQuickWindow::afterAnimating, this,
                 [this] {
                     const FrameState state = Judge(m_window, ExpectedButtons(), HeadsetBattery);
+                    // The mute indicator follows the battery level by one exchange with the headset.
+                    const bool mute = state.headsetValues && MuteShown(m_window);
                     Trace(state.headsetValues ? "frame laid out: headset values"
                           : state.complete    ? "frame laid out: complete"
                           : state.titleBar    ? "frame laid out: title bar"
                                               : "frame laid out");
                     std::lock_guard<std::mutex> lock(m_mutex);
                     m_judged = state;
+                    m_judgedMute = mute;
                     m_hasJudged = true;
                     m_lastMissing = state.missing;
                     if (state.partial && qEnvironmentVariableIsSet("VELMOR_BENCH_LOG_PARTIAL")) {
@@ -176,6 +187,7 @@ public:
                     if (!m_hasJudged)
                         return;
                     const FrameState state = m_judged;
+                    const bool mute = m_judgedMute;
                     m_hasJudged = false;
                     ++m_frames;
                     if (state.partial) {
@@ -191,6 +203,8 @@ public:
                         m_titleBarNs = now;
                     if (state.headsetValues && m_valuesNs == 0)
                         m_valuesNs = now;
+                    if (mute && m_muteNs == 0)
+                        m_muteNs = now;
                 },
                 Qt::DirectConnection);
         }
@@ -212,11 +226,18 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_valuesNs;
     }
+    // The first frame with the headset's values and its mute indicator too.
+    long long muteNs() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_muteNs;
+    }
     // Looks for the next frame with the headset's values from now on.
     void resetValues()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_valuesNs = 0;
+        m_muteNs = 0;
     }
     int partialFrames() const
     {
@@ -249,6 +270,8 @@ private:
     long long m_firstCompleteNs = 0;
     long long m_titleBarNs = 0;
     long long m_valuesNs = 0;
+    long long m_muteNs = 0;
+    bool m_judgedMute = false;
     int m_partialFrames = 0;
     int m_frames = 0;
     const char* m_lastMissing = "";
@@ -407,7 +430,11 @@ void MeasurePlugIn(Heartbeat* heartbeat)
                          StartupProbe::Report("plugin_switch_to_values_ms",
                                               double(g_frames->valuesNs() - g_modelSwitchNs) / 1e6);
                          StartupProbe::Report("peak_rss_plugin_values_kb", double(StartupProbe::PeakRssKb()));
-                         After(SettleMs, [heartbeat] {
+                         const long long setupEndNs = g_setupEndNs;
+                         After(SettleMs, [heartbeat, setupEndNs] {
+                             if (g_frames->muteNs() != 0)
+                                 StartupProbe::Report("plugin_setup_to_mute_ms",
+                                                      double(g_frames->muteNs() - setupEndNs) / 1e6);
                              StartupProbe::Report("plugin_stall_ms", heartbeat->longestMs());
                              StartupProbe::Report("plugin_stall_cpu_ms", heartbeat->longestCpuMs());
                              ReportGuiHid("plugin");
@@ -446,6 +473,9 @@ void OnFirstFrame()
              StartupProbe::Report("title_bar_clock_ns", double(g_frames->titleBarNs()));
              StartupProbe::Report("peak_rss_values_kb", double(StartupProbe::PeakRssKb()));
              After(SettleMs, [heartbeat] {
+                 // By now the mute indicator, one exchange behind the battery level, is there too.
+                 if (g_frames->muteNs() != 0)
+                     StartupProbe::Report("values_mute_clock_ns", double(g_frames->muteNs()));
                  StartupProbe::Report("startup_stall_ms", heartbeat->longestMs());
                  StartupProbe::Report("startup_stall_cpu_ms", heartbeat->longestCpuMs());
                  ReportGuiHid("startup");
