@@ -5,12 +5,18 @@ Builds (Release, no sanitizers, in a build folder of its own) the bare reference
 (one 1200x688 Window with one Rectangle), the same with one line of text in the default font
 (the "text" window: the first text of a process pays for the font set-up), the floor window (what the application's first screen
 must have, alone: Qt Quick Templates controls in Quick Layouts, texts in the application fonts, SVG
-icons, the no-device picture, and an HTTPS request after the first frame) the application's
-benchmark executable (the real start-up and Main.qml over the emulated USB bus of
-tests/support/hid) and the product binary itself (`velmor`, with a probe preloaded; no device
-only, since it talks to the real hidapi), then starts them
-interleaved (each round in an order turned one step further), each run in a private XDG tree, and
-prints per case the medians, each with its ratio to the bare window:
+icons, the no-device picture, and an HTTPS request after the first frame) and the product binary
+itself (`velmor`, as users run it), then starts them interleaved (each round in an order turned
+one step further), each run in a private XDG tree, and prints per case the medians, each with its
+ratio to the bare window.
+
+The product binary gets the benchmark's probe preloaded (LD_PRELOAD), which measures inside the
+process, and for a device case also the emulated headset (tests/support/hid with the family's
+command set), whose hid_* functions then come before those of the hidapi library the product
+links: the product itself, unchanged, finds the emulated headset or dongle, set up at start and
+plugged in again later. With no device it talks to the real hidapi. With --stand-in the
+benchmark's stand-in executable (the same start-up, built against the emulated hid_* functions,
+with the same measuring run) runs beside it, with its difference to the product binary.
 
   none    no device, the legal terms accepted;
   legal   no device, a first run: the legal terms screen;
@@ -33,8 +39,9 @@ With --floor-parts the floor window also runs with each group of its parts left 
 (controls: Templates and Quick Layouts; pictures; texts with the application fonts; the request),
 and with all of them left out, so that the figures show what each costs.
 
-With --compare DIR a second build of the application (an earlier tree, built the same way) runs
-interleaved with the first, against the same bare window, and gets a column of its own.
+With --compare DIR the product binary of a second build (an earlier tree, built the same way)
+runs interleaved with the first, with this build's probe and emulated headset, against the same
+bare window, and gets a column of its own.
 
 Every process runs pinned to the same two cores (--cpus: the driver pins itself and its children
 inherit it), so that the figures do not depend on how many cores the machine has free at the
@@ -44,7 +51,7 @@ itself with the program, so that no interpreter's process start is counted.
 
     scripts/bench-startup.py [--runs N] [--build-dir DIR] [--compare DIR] [--no-build]
                              [--platform offscreen] [--hold-s 10] [--cases none,legal,wired,dongle]
-                             [--cpus 2,3] [--floor-parts]
+                             [--cpus 2,3] [--floor-parts] [--stand-in]
 """
 
 import argparse
@@ -69,7 +76,7 @@ def build(build_dir):
                        check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "--target", "bench_startup_bare",
                     "bench_startup_floor", "bench_startup_app", "bench_startup_launch",
-                    "bench_startup_product_probe", "velmor", "--", "-j4"], check=True,
+                    "bench_startup_product_probe", "bench_startup_headset", "velmor", "--", "-j4"], check=True,
                    stdout=subprocess.DEVNULL)
 
 
@@ -134,6 +141,9 @@ def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", e
 
     values["first_frame_ms"] = since_launch("first_frame_clock_ns")
     values["peak_mb"] = values["peak_rss_hold_kb"] / 1024.0
+    for moment in ("values", "unplugged", "plugin_values"):
+        if "peak_rss_%s_kb" % moment in values:
+            values["peak_%s_mb" % moment] = values["peak_rss_%s_kb" % moment] / 1024.0
     if "first_complete_clock_ns" in values:
         values["first_complete_ms"] = since_launch("first_complete_clock_ns")
     if values.get("title_bar_clock_ns"):
@@ -141,6 +151,8 @@ def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", e
     if "values_clock_ns" in values:
         values["launch_to_values_ms"] = since_launch("values_clock_ns")
         values["setup_to_values_ms"] = (values["values_clock_ns"] - values["setup_end_clock_ns"]) / 1e6
+        if "values_mute_clock_ns" in values:
+            values["setup_to_mute_ms"] = (values["values_mute_clock_ns"] - values["setup_end_clock_ns"]) / 1e6
         if "model_switch_clock_ns" in values:
             values["switch_to_values_ms"] = (values["values_clock_ns"] - values["model_switch_clock_ns"]) / 1e6
         values["launch_to_setup_end_ms"] = since_launch("setup_end_clock_ns")
@@ -165,6 +177,8 @@ def main():
                         help="the cores every run is pinned to (a comma-separated list; empty: not pinned)")
     parser.add_argument("--floor-parts", action="store_true",
                         help="also run the floor window without each group of its parts, and without all")
+    parser.add_argument("--stand-in", action="store_true",
+                        help="also run the stand-in executable beside the product binary")
     args = parser.parse_args()
     runs = max(args.runs, 10)
     cases = args.cases.split(",")
@@ -174,22 +188,31 @@ def main():
     if args.cpus:
         os.sched_setaffinity(0, {int(cpu) for cpu in args.cpus.split(",")})
 
-    def executables(build_dir):
-        bench = os.path.join(build_dir, "tests", "benchmarks", "startup")
-        return (os.path.join(bench, "bench_startup_bare"), os.path.join(bench, "bench_startup_floor"),
-                os.path.join(bench, "bench_startup_app"))
-
-    bare, floor, app = executables(args.build_dir)
     bench_dir = os.path.join(args.build_dir, "tests", "benchmarks", "startup")
+    bare = os.path.join(bench_dir, "bench_startup_bare")
+    floor = os.path.join(bench_dir, "bench_startup_floor")
     launcher = os.path.join(bench_dir, "bench_startup_launch")
-    product = os.path.join(args.build_dir, "src", "app", "velmor")
-    product_env = {"LD_PRELOAD": os.path.join(bench_dir, "libbench_startup_product_probe.so")}
-    text_env = {"VELMOR_BENCH_BARE_TEXT": "1"}
-    apps = [("after" if args.compare else "app", app)]
+    probe = os.path.join(bench_dir, "libbench_startup_product_probe.so")
+    headset = os.path.join(bench_dir, "libbench_startup_headset.so")
+
+    def product_env(case):
+        # The emulated headset after the probe: the probe's timed hid_* calls pass on to it.
+        preload = [probe] + ([headset] if CASES[case][0] != "none" else [])
+        return {"LD_PRELOAD": ":".join(preload)}
+
+    def product(build_dir):
+        return os.path.join(build_dir, "src", "app", "velmor")
+
+    # (column, executable, whether it is a product binary that gets the preloaded modules)
+    apps = [("after" if args.compare else "product", product(args.build_dir), True)]
     if args.compare:
-        apps.insert(0, ("before", executables(args.compare)[2]))
-    # The product binary, for the cases without a device.
-    product_cases = [case for case in cases if CASES[case][0] == "none"]
+        apps.insert(0, ("before", product(args.compare), True))
+    if args.stand_in:
+        apps.append(("stand-in", os.path.join(bench_dir, "bench_startup_app"), False))
+    text_env = {"VELMOR_BENCH_BARE_TEXT": "1"}
+
+    def app_env(preloaded, case):
+        return product_env(case) if preloaded else None
 
     load_before = os.getloadavg()[0]
     scratch_root = tempfile.mkdtemp(prefix="velmor-bench-startup-")
@@ -198,39 +221,31 @@ def main():
         # One warm-up run of each, so that the first measured run does not pay for cold caches.
         run_once(bare, "none", args.platform, scratch, 0, launcher)
         run_once(floor, "none", args.platform, scratch, 0, launcher)
-        for _, exe in apps:
-            run_once(exe, "none", args.platform, scratch, 0, launcher)
-        if product_cases:
-            run_once(product, "none", args.platform, scratch, 0, launcher, extra_env=product_env)
+        for _, exe, preloaded in apps:
+            run_once(exe, "none", args.platform, scratch, 0, launcher, extra_env=app_env(preloaded, "none"))
         bare_runs = []
         text_runs = []
-        product_runs = {case: [] for case in product_cases}
         # The floor window whole ("") and, with --floor-parts, without each group of its parts.
         floor_variants = [""]
         if args.floor_parts:
             floor_variants += list(FLOOR_PARTS) + [",".join(FLOOR_PARTS)]
         floor_runs = {variant: [] for variant in floor_variants}
-        results = {(name, case): [] for name, _ in apps for case in cases}
+        results = {(name, case): [] for name, _, _ in apps for case in cases}
         failures = {}
         # Each round starts one step further along the list: a run is a few milliseconds faster
         # after another than after itself (caches), and no program nor case is to be always the
         # one that follows the same other.
-        jobs = [(None, bare, "none", ""), ("text", bare, "none", "")] + \
-            [("floor", floor, "none", v) for v in floor_variants] + \
-            [(name, exe, case, "") for case in cases for name, exe in apps] + \
-            [("product", product, case, "") for case in product_cases]
+        jobs = [(None, bare, "none", "", None), ("text", bare, "none", "", text_env)] + \
+            [("floor", floor, "none", v, None) for v in floor_variants] + \
+            [(name, exe, case, "", app_env(preloaded, case)) for case in cases for name, exe, preloaded in apps]
         for round_index in range(runs):
             shift = round_index % len(jobs)
-            for name, exe, case, without in jobs[shift:] + jobs[:shift]:
-                extra_env = text_env if name == "text" else product_env if name == "product" else None
+            for name, exe, case, without, extra_env in jobs[shift:] + jobs[:shift]:
                 values = run_once(exe, case, args.platform, scratch, args.hold_s, launcher, without, extra_env)
                 if name is None:
                     bare_runs.append(values)
                 elif name == "text":
                     text_runs.append(values)
-                elif name == "product":
-                    if values is not None:
-                        product_runs[case].append(values)
                 elif name == "floor":
                     floor_runs[without].append(values)
                 elif values is None:
@@ -256,26 +271,35 @@ def main():
                  median(variant_runs, "first_frame_ms"),
                  median(variant_runs, "first_frame_ms") / median(bare_runs, "first_frame_ms"), args.hold_s,
                  median(variant_runs, "peak_mb"), median(variant_runs, "peak_mb") / median(bare_runs, "peak_mb")))
-    names = [name for name, _ in apps]
+    names = [name for name, _, _ in apps]
     header = "%-7s %-44s" % ("case", "figure") + "".join("%10s %7s %7s" % (n, "x bare", "x text") for n in names)
     print(header)
     rows = (("first_frame_ms", "first frame (ms)", "first_frame_ms"),
             ("title_bar_ms", "title bar drawn whole (ms)", "first_frame_ms"),
             ("first_complete_ms", "first complete frame (ms)", "first_frame_ms"),
             ("peak_mb", "peak memory over the hold (MB)", "peak_mb"),
+            ("peak_values_mb", "  of it by the headset values at start (MB)", None),
+            ("peak_unplugged_mb", "  by the plug-in, after the unplug (MB)", None),
+            ("peak_plugin_values_mb", "  by the headset values after it (MB)", None),
             ("first_frame_cpu_ms", "CPU time to the first frame (ms)", "first_frame_cpu_ms"),
             ("partial_frames", "frames with a partial screen (max)", None),
             ("launch_to_setup_end_ms", "launch to the device set up (ms)", None),
             ("launch_to_values_ms", "launch to headset values on screen (ms)", None),
             ("setup_to_values_ms", "  after the headset's last set-up reply (ms)", None),
             ("switch_to_values_ms", "  after the UI-model switch (ms)", None),
+            ("setup_to_mute_ms", "  the mute indicator too, after that reply (ms)", None),
             ("plugin_to_screen_ms", "plug-in to the device set up (ms)", None),
             ("plugin_to_values_ms", "plug-in to headset values on screen (ms)", None),
             ("plugin_setup_to_values_ms", "  after the headset's last set-up reply (ms)", None),
             ("plugin_switch_to_values_ms", "  after the UI-model switch (ms)", None),
+            ("plugin_setup_to_mute_ms", "  the mute indicator too, after that reply (ms)", None),
             ("startup_stall_ms", "longest GUI-thread stall, start-up (ms)", None),
             ("plugin_stall_ms", "longest GUI-thread stall, plug-in (ms)", None),
+            ("startup_stall_cpu_ms", "  most GUI-thread CPU between two beats, start (ms)", None),
+            ("plugin_stall_cpu_ms", "  most GUI-thread CPU between two beats, plug-in (ms)", None),
+            ("startup_io_calls", "device I/O calls (all threads), start", None),
             ("startup_gui_io_calls", "device I/O calls on the GUI thread, start", None),
+            ("plugin_io_calls", "device I/O calls (all threads), plug-in", None),
             ("plugin_gui_io_calls", "device I/O calls on the GUI thread, plug-in", None))
     for case in cases:
         for key, label, bare_key in rows:
@@ -292,17 +316,17 @@ def main():
                 text_ratio = "%6.2fx" % (value / median(text_runs, bare_key)) if bare_key else ""
                 line += "%10.1f %7s %7s" % (value, ratio, text_ratio)
             print(line)
-        if case in product_runs:
-            # The product binary beside the benchmark's executable that stands in for it.
-            for key, label in (("first_frame_ms", "first frame (ms)"),
-                               ("first_complete_ms", "first complete frame (ms)"),
-                               ("peak_mb", "peak memory over the hold (MB)")):
-                value = median(product_runs[case], key)
-                stand_in = median(results[(names[-1], case)], key)
-                print("%-7s product binary: %-28s %8.1f (%5.2fx text); %s at %+.1f%% of it"
-                      % (case, label, value, value / median(text_runs, key if key != "first_complete_ms"
-                                                           else "first_frame_ms"),
-                         names[-1], 100.0 * (stand_in / value - 1)))
+        if args.stand_in:
+            # The stand-in beside the product binary, where both show the figure.
+            product_name = names[-2]
+            for key, label, _ in rows:
+                if key == "partial_frames":
+                    continue
+                value = median(results[(product_name, case)], key)
+                stand_in = median(results[("stand-in", case)], key)
+                if value == value and stand_in == stand_in and value:
+                    print("%-7s   stand-in at %+.1f%% of the product binary: %s"
+                          % (case, 100.0 * (stand_in / value - 1), label.strip()))
         for name in names:
             if failures.get((name, case)):
                 print("%-7s   %s: %d run(s) never showed a whole screen (timed out, left out above)"

@@ -2,9 +2,9 @@
 # A film of the start-up for a person to look at: the screen of a real X server (Xvfb, with
 # openbox) taken every 50 ms for the first seconds after the application's start, with no
 # device, a headset on its cable and a dongle (each plugged in at start, then pulled out and
-# plugged in again), and a contact sheet of each film. Runs the start-up benchmark's executable
-# of a Release build (scripts/bench-startup.py builds it) over the emulated USB bus; needs the
-# Debian packages xvfb, openbox and imagemagick.
+# plugged in again), and a contact sheet of each film. Runs the product binary of a Release build
+# with the start-up benchmark's probe and emulated headset preloaded (scripts/bench-startup.py
+# builds them); needs the Debian packages xvfb, openbox and imagemagick.
 #   scripts/startup-film.sh [build dir, default build/bench-startup] [output dir, default film]
 #                           [seconds, default 2] [cases, default "none wired dongle"]
 set -euo pipefail
@@ -12,17 +12,21 @@ build=$(realpath "${1:-build/bench-startup}")
 out=$(realpath -m "${2:-film}")
 seconds=${3:-2}
 cases=${4:-none wired dongle}
-app="$build/tests/benchmarks/startup/bench_startup_app"
+app="$build/src/app/velmor"
+bench="$build/tests/benchmarks/startup"
 frames=$((seconds * 20))
 for case in $cases; do
     home=$(mktemp -d)
     mkdir -p "$home/data/Velmor/Velmor" "$out/$case"
     rm -f "$out/$case"/*.png
     printf '[General]\nlicense_accepted=true\n' > "$home/data/Velmor/Velmor/settings.ini"
+    # The emulated headset after the probe, whose timed hid_* calls pass on to it.
+    preload="$bench/libbench_startup_product_probe.so"
+    [ "$case" = none ] || preload="$preload:$bench/libbench_startup_headset.so"
     cat > "$home/film.sh" <<SCRIPT
 openbox & sleep 1
 start=\$(date +%s%N)
-VELMOR_BENCH_DEVICE=$case VELMOR_BENCH_HOLD_MS=$((seconds * 1000 + 500)) "$app" > "$out/$case/app.log" 2>&1 &
+LD_PRELOAD=$preload VELMOR_BENCH_DEVICE=$case VELMOR_BENCH_HOLD_MS=$((seconds * 1000 + 500)) "$app" > "$out/$case/app.log" 2>&1 &
 app_pid=\$!
 for i in \$(seq -w 0 $((frames - 1))); do
     next=\$((start + 10#\$i * 50000000))

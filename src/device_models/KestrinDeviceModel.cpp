@@ -262,8 +262,10 @@ void KestrinDeviceModel::updateData()
         return;
     auto* devMain = m_devMain;
     bool flag = false;
-    if (devMain->readMicMute(flag))
+    if (devMain->readMicMute(flag)) {
         m_pendingMicMute.store(flag);
+        m_pendingMicMuteRead.store(true);
+    }
     // These refresh the implementation's cache, which the publishing tick compares with ours.
     for (const KestrinSettingInfo& info : c_kestrinSettings) {
         uint16_t value = 0;
@@ -347,6 +349,11 @@ void KestrinDeviceModel::onTimeout()
         emit sigBatteryLevelChanged();
     }
     const bool mute = m_pendingMicMute.load();
+    if (!m_micMuteRead && m_pendingMicMuteRead.load()) {
+        m_micMuteRead = true;
+        m_micMute = mute;
+        emit sigMicMuteChanged();
+    }
     if (mute != m_micMute) {
         m_micMute = mute;
         emit sigMicMuteChanged();
@@ -499,17 +506,17 @@ bool KestrinDeviceModel::loadData()
                     true);
     }
 
-    // Published as soon as read rather than at the next publishing tick: until then the screens
-    // know that there is no reading yet, and show none. Only a full headset has them.
-    if (isFullHw())
+    // Each published as soon as read rather than at the next publishing tick: until then the
+    // screens know that there is no reading yet, and show none. The battery level comes first,
+    // on its own: through the dongle each exchange takes a paced 50 ms, and the status bar shows
+    // the level while the mute is still being read. Only a full headset has them.
+    if (isFullHw()) {
         runOnWorker(
             [this, dev] {
                 uint8_t battery = 0;
-                bool mute = false;
-                const bool read = dev->readBatteryLevel(battery) && dev->readMicMute(mute);
+                const bool read = dev->readBatteryLevel(battery);
                 if (read) {
                     m_pendingBatteryLevel.store(battery);
-                    m_pendingMicMute.store(mute);
                     m_pendingStatusRead.store(true);
                 }
                 return read;
@@ -519,11 +526,27 @@ bool KestrinDeviceModel::loadData()
                 if (!read || m_statusRead)
                     return;
                 m_batteryLevel = m_pendingBatteryLevel.load();
-                m_micMute = m_pendingMicMute.load();
                 m_statusRead = true;
                 emit sigBatteryLevelChanged();
+            });
+        runOnWorker(
+            [this, dev] {
+                bool mute = false;
+                const bool read = dev->readMicMute(mute);
+                if (read) {
+                    m_pendingMicMute.store(mute);
+                    m_pendingMicMuteRead.store(true);
+                }
+                return read;
+            },
+            [this](bool read) {
+                if (!read || m_micMuteRead)
+                    return;
+                m_micMute = m_pendingMicMute.load();
+                m_micMuteRead = true;
                 emit sigMicMuteChanged();
             });
+    }
     return readyNow;
 }
 
@@ -537,6 +560,8 @@ void KestrinDeviceModel::onDeviceReady()
     m_pendingBatteryLevel.store(0);
     m_micMute = false;
     m_pendingMicMute.store(false);
+    m_micMuteRead = false;
+    m_pendingMicMuteRead.store(false);
 
     Devices::SharedDeviceImpl device = m_proxy->getDevice();
     Devices::IKestrinDeviceMain* devMain = device ? device->getKestrinDevice() : nullptr;

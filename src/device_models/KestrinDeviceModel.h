@@ -78,9 +78,11 @@ public:
     KestrinHwType getHwType() const { return m_hwType; }
     uint8_t getBatteryLevel() const { return m_batteryLevel; }
     bool getMicMute() const { return m_micMute; }
-    // False from a device's set-up until its battery level and mute have first been read: until
-    // then the two getters above hold no reading of this device.
+    // False from a device's set-up until its battery level has first been read: until then
+    // getBatteryLevel() holds no reading of this device.
     bool isStatusRead() const { return m_statusRead; }
+    // The same for the microphone mute, which is read one exchange after the battery level.
+    bool isMicMuteRead() const { return m_micMuteRead; }
     QQuaternion getHeadPosition() const { return m_headPosition; }
     bool hasHeadtracking() const;
     uint8_t getGameChatMix() const { return uint8_t(setting(Setting::gameChatMix)); }
@@ -253,6 +255,7 @@ private:
     uint8_t m_batteryLevel = 0;
     bool m_micMute = false;
     bool m_statusRead = false;
+    bool m_micMuteRead = false;
     // Written by the worker, published by the GUI-thread tick.
     QQuaternion m_pendingHeadPosition;
     bool m_pendingHeadPositionNew = false;
@@ -261,6 +264,9 @@ private:
     // A battery level of the current device has been read (by a later poll, should the first
     // reading have failed).
     std::atomic<bool> m_pendingStatusRead{false};
+    // A microphone mute of the current device has been read (by a state poll, should the first
+    // reading have failed).
+    std::atomic<bool> m_pendingMicMuteRead{false};
     std::unique_ptr<Buffer> m_buffer;
     Utils::SpinLock m_positionLock; // guards the pending head position and its flag
 

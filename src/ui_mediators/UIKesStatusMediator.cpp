@@ -33,6 +33,11 @@ bool UIKesStatusMediator::isStatusRead() const
     return m_model.isStatusRead();
 }
 
+bool UIKesStatusMediator::isMicMuteRead() const
+{
+    return m_model.isMicMuteRead();
+}
+
 bool UIKesStatusMediator::centralize()
 {
     return m_model.centralize();

@@ -15,9 +15,11 @@ class UIKesStatusMediator : public QObject {
     Q_PROPERTY(int batteryPercentage READ getBatteryPercentage NOTIFY batteryPercentageChanged)
     Q_PROPERTY(bool micMute READ isMicMuted NOTIFY micMuteChanged)
     Q_PROPERTY(bool poweredOn READ isPoweredOn NOTIFY poweredOnChanged)
-    // False until the current headset's battery and mute have been read: the two values above
-    // are then no reading of it, and are not to be shown.
+    // False until the current headset's battery level has been read: `batteryPercentage` is then
+    // no reading of it, and is not to be shown.
     Q_PROPERTY(bool statusRead READ isStatusRead NOTIFY batteryPercentageChanged)
+    // The same for `micMute`, which is read one exchange after the battery level.
+    Q_PROPERTY(bool micMuteRead READ isMicMuteRead NOTIFY micMuteChanged)
 
 public:
     UIKesStatusMediator(DeviceModels::KestrinDeviceModel& model, QObject* parent);
@@ -26,6 +28,7 @@ public:
     virtual bool isMicMuted() const;
     bool isPoweredOn() const;
     virtual bool isStatusRead() const;
+    virtual bool isMicMuteRead() const;
 
     // Takes the current head orientation as the centre; the device model's answer.
     Q_INVOKABLE bool centralize();

@@ -149,10 +149,11 @@ private slots:
         QVERIFY(!m.isFwOnly());
         QCOMPARE(m.getFwVersion(), QStringLiteral("1.2.3"));
         QCOMPARE(m.getDongleFwVersion(), QStringLiteral("4.5.6"));
-        // Battery and mute are read at once and published as soon as the reading is back, not at
-        // the next tick, which then has nothing new.
+        // Battery and mute are read at once and each published as soon as its reading is back,
+        // not at the next tick, which then has nothing new.
         QCOMPARE(m.getBatteryLevel(), uint8_t(64));
         QVERIFY(m.isStatusRead());
+        QVERIFY(m.isMicMuteRead());
         QSignalSpy battery(f.model.get(), &KestrinDeviceModel::sigBatteryLevelChanged);
         f.tick();
         QCOMPARE(m.getBatteryLevel(), uint8_t(64));
@@ -653,6 +654,49 @@ private slots:
         f.advance(1100);
         f.tick();
         QCOMPARE(f.model->getBatteryLevel(), uint8_t(41));
+    }
+
+    // The battery level is shown without waiting for the mute, which takes one more paced
+    // exchange (50 ms through the dongle); each is marked read only once it has been. A mute
+    // that could not be read on arrival is taken from the first state poll.
+    void batteryIsPublishedWithoutWaitingForTheMute()
+    {
+        TestKestrinDevice::State state;
+        state.batteryLevel = 64;
+        state.micMute = true;
+        Fixture f(optionsOf(DeviceType::kestrin_2), state);
+        f.device->refuse(QStringLiteral("readMicMute"), 1);
+        QSignalSpy mute(f.model.get(), &KestrinDeviceModel::sigMicMuteChanged);
+        f.connectDevice();
+        QCOMPARE(f.model->getBatteryLevel(), uint8_t(64));
+        QVERIFY(f.model->isStatusRead());
+        QVERIFY(!f.model->isMicMuteRead());
+        QVERIFY(!f.model->getMicMute());
+        QCOMPARE(mute.count(), 0);
+
+        f.model->setPollingParam(Polling::normal);
+        f.advance(110);
+        f.tick();
+        QVERIFY(f.model->isMicMuteRead());
+        QVERIFY(f.model->getMicMute());
+        QCOMPARE(mute.count(), 1);
+    }
+
+    void muteReadOnArrivalIsPublishedWithItsFlag()
+    {
+        TestKestrinDevice::State state;
+        state.micMute = true;
+        Fixture f(optionsOf(DeviceType::kestrin_2), state);
+        QSignalSpy mute(f.model.get(), &KestrinDeviceModel::sigMicMuteChanged);
+        f.connectDevice();
+        QVERIFY(f.model->isMicMuteRead());
+        QVERIFY(f.model->getMicMute());
+        QCOMPARE(mute.count(), 1);
+        // A new device starts unread.
+        f.proxy.resetImpl();
+        QVERIFY(f.proxy.setDevice(std::make_shared<TestKestrinDevice>(optionsOf(DeviceType::kestrin_2))));
+        QVERIFY(!f.model->isMicMuteRead());
+        QVERIFY(!f.model->isStatusRead());
     }
 
     // Walks the settings table: a state poll reads the microphone mute and then exactly the

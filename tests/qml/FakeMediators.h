@@ -244,6 +244,8 @@ public:
     bool isMicMuted() const override { return m_mute; }
     void setMicMute(bool mute);
     bool isStatusRead() const override { return m_read; }
+    // The stand-in gives the battery and the mute together.
+    bool isMicMuteRead() const override { return m_read; }
     void setStatusRead(bool read);
 
 private:

@@ -30,6 +30,7 @@ RoundedRectangle {
         readonly property bool micMute: statusMediator ? statusMediator.micMute : false
         // Battery and mute show nothing until the headset has given them: no made-up 0 %.
         readonly property bool statusRead: statusMediator ? statusMediator.statusRead : false
+        readonly property bool micMuteRead: statusMediator ? statusMediator.micMuteRead : false
         readonly property bool isHardware: category === UIModel.Hardware
         readonly property bool isDongle: fwMediator ? fwMediator.isDongle : false
         readonly property bool isFwOnly: fwMediator ? fwMediator.isFwOnly : false
@@ -106,7 +107,7 @@ RoundedRectangle {
 
             ItemStatus {
                 objectName: "muteStatus"
-                visible: internal.isPolling && internal.isFullHardware && internal.statusRead
+                visible: internal.isPolling && internal.isFullHardware && internal.micMuteRead
                 imageSource: indicators.statusPath + (internal.micMute ? "microphone-off.svg"
                                                                        : "microphone-on.svg")
                 text: internal.micMute ? qsTr("Mute On") : qsTr("Mute Off")

@@ -66,7 +66,7 @@ TestCase {
             compare(indicator(bar, "modelStatus").text, data.model)
         // The headset is polled once it is ready, so battery and mute show for full hardware.
         tryCompare(indicator(bar, "batteryStatus"), "visible", data.full)
-        compare(indicator(bar, "muteStatus").visible, data.full)
+        tryCompare(indicator(bar, "muteStatus"), "visible", data.full)
         compare(bar.implicitHeight, 28)
     }
 
@@ -80,6 +80,7 @@ TestCase {
         verify(battery.imageSource.toString().endsWith("images/status/battery/middle.svg"))
         compare(battery.Accessible.name, "Battery level is 80%.")
         const mute = indicator(bar, "muteStatus")
+        tryCompare(mute, "visible", true)
         compare(mute.text, "Mute Off")
         compare(mute.Accessible.name, "Microphone is on.")
         verify(mute.imageSource.toString().endsWith("microphone-on.svg"))
