@@ -30,8 +30,6 @@
 namespace {
 
 constexpr int UpdatesIntervalMs = 6 * 60 * 60 * 1000;
-// Far beyond a frame of the window's bare background.
-constexpr int FontsFrameFallbackMs = 200;
 
 // The singleton App of the QML module: a QApplication cannot be a QML singleton type itself,
 // so this object answers for it, reading from and relaying the signals of the application object.
@@ -110,7 +108,6 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
     // registered on a thread of their own from now on, while the window loads on this one.
     m_theme->setFontsGate([this] { waitForFonts(); });
     registerFontsInBackground();
-
     setWindowCompositing(Platform::CreateWindowCompositing());
     initHwBus();
 
@@ -189,41 +186,7 @@ QObject* App::theme() const
 
 void App::registerFontsInBackground()
 {
-    m_fontsRegistered = std::async(std::launch::async, [this] {
-        const int registered = Theme::RegisterApplicationFonts();
-        // Queued after the font database's own change notices, which the window takes first.
-        QMetaObject::invokeMethod(this, &App::onFontsRegistered, Qt::QueuedConnection);
-        return registered;
-    });
-}
-
-void App::onFontsRegistered()
-{
-    m_fontsReady = true;
-    // Before the first frame (as a rule): that frame takes them in, and the building follows it.
-    if (m_firstFrameShown)
-        startBuilding(true);
-}
-
-void App::startBuilding(bool fontsChangedSinceLastFrame)
-{
-    if (m_buildingStarted)
-        return;
-    m_buildingStarted = true;
-    if (!m_incubationPacer)
-        return;
-    // The window lays out every text anew in the first frame after a font database change: one
-    // more frame of its background first, which has next to no text to lay out, and the building
-    // after it. A window that draws nothing meanwhile (hidden) does not hold the building up.
-    if (!fontsChangedSinceLastFrame || !m_window || !m_window->isExposed()) {
-        m_incubationPacer->release();
-        return;
-    }
-    IncubationPacer* pacer = m_incubationPacer.get();
-    connect(m_window, &QQuickWindow::afterAnimating, pacer, &IncubationPacer::release,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(FontsFrameFallbackMs, pacer, &IncubationPacer::release);
-    m_window->update();
+    m_fontsRegistered = std::async(std::launch::async, [] { return Theme::RegisterApplicationFonts(); });
 }
 
 void App::waitForFonts()
@@ -342,7 +305,6 @@ void App::watchFirstFrame(QObject* object)
     auto* window = qobject_cast<QQuickWindow*>(object);
     if (!window || m_firstFrameShown)
         return;
-    m_window = window;
     // frameSwapped comes from the render thread where there is one; queued to ours.
     connect(window, &QQuickWindow::frameSwapped, this, &App::onFirstFrame,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
@@ -358,9 +320,6 @@ void App::takeOverIncubation(QQmlEngine& engine)
 {
     if (!m_incubationPacer)
         m_incubationPacer = std::make_unique<IncubationPacer>();
-    // Released by startBuilding().
-    if (!m_buildingStarted)
-        m_incubationPacer->hold();
     m_incubationPacer->install(engine);
 }
 
@@ -389,8 +348,6 @@ void App::onFirstFrame()
     m_firstFrameFallback->stop();
     warmUpTlsThenCheck();
     emit firstFrameShownChanged();
-    if (m_fontsReady)
-        startBuilding(false);
 }
 
 void App::warmUpTlsThenCheck()

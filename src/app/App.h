@@ -5,7 +5,6 @@
 #include "ui_models/IAppServices.h"
 
 #include <QApplication>
-#include <QPointer>
 
 #include <future>
 #include <memory>
@@ -13,7 +12,6 @@
 
 class IncubationPacer;
 class QQmlEngine;
-class QQuickWindow;
 class QThread;
 class QTimer;
 
@@ -91,13 +89,13 @@ public:
     // taken in: until then the window must not claim that no device is connected.
     bool isDeviceSearchDone() const { return m_deviceSearchDone; }
 
-    // The one first-frame event of the start-up: everything that would cost the window's first
-    // frame waits for it. Once it has come, the application fonts register on a thread of their
-    // own, the app-update and news checks run and the window's tray icon is made; once the fonts
-    // are registered and the window has taken them in, the incubation pacer starts building (the
-    // title bar and the screens). The window names itself here when it is created; should it
-    // draw nothing (it starts hidden, or the hook is lost), the event comes after the fallback
-    // time all the same, with a warning in the log.
+    // The one first-frame event of the start-up: what the window's first frame does not need
+    // waits for it, so that it does not compete with that frame for the cores. Once it has come,
+    // the app-update and news checks run (after the TLS back end has loaded on a thread of its
+    // own) and the window's tray icon is made. The window names itself here when it is created
+    // and draws its first frame once its title bar (and the first screen, as a rule) is whole;
+    // should it draw nothing (it stays hidden, or the hook is lost), the event comes after the
+    // fallback time all the same, with a warning in the log.
     Q_INVOKABLE void watchFirstFrame(QObject* window);
     // The window shows its first content: from now on the building goes in short slices, so
     // that the window stays smooth.
@@ -111,9 +109,9 @@ public:
     // Counted from now. Tests that cover the frame path set it beyond their own timeout, so
     // that a lost frame hook fails them instead of passing on the fallback.
     void setFirstFrameFallbackMs(int ms);
-    // Builds the engine's asynchronous objects (the window's screens) a slice per event-loop
-    // turn, holding them until the first-frame event. Called once the window is loaded: the
-    // window installs a controller of its own while it is created.
+    // Builds the engine's asynchronous objects (the window's title bar and screens) a slice per
+    // event-loop turn. Called once the window is loaded: the window installs a controller of its
+    // own while it is created.
     void takeOverIncubation(QQmlEngine& engine);
 
     // UIModels::IAppServices
@@ -181,8 +179,6 @@ private slots:
     void registerFontsInBackground();
     void onFirstFrame();
     void onFirstFrameFallback();
-    void onFontsRegistered();
-    void startBuilding(bool fontsChangedSinceLastFrame);
 
 private:
     void waitForFonts();
@@ -218,15 +214,10 @@ private:
     bool m_startupChecksDone = false;
     bool m_firstFrameShown = false;
     QTimer* m_firstFrameFallback;
-    // The window named by watchFirstFrame().
-    QPointer<QQuickWindow> m_window;
     // Outlives the engine that it paces: the engine is made after the application object.
     std::unique_ptr<IncubationPacer> m_incubationPacer;
     // The registration of the application fonts, on a thread of its own from the start.
     std::future<int> m_fontsRegistered;
-    bool m_fontsReady = false;
-    // The incubation pacer builds (or will, once made).
-    bool m_buildingStarted = false;
     // Loads the TLS back end for the start-up checks, off the GUI thread.
     std::unique_ptr<QThread> m_tlsWarmUp;
 };
