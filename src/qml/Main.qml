@@ -142,7 +142,7 @@ Window {
                 return
             internal.contentShown = true
             App.windowContentShown()
-            root.visible = true
+            root.show()
         }
     }
 

@@ -132,7 +132,7 @@ FocusScope {
     Timer {
         interval: 2
         repeat: true
-        running: root.pending !== null && !(root.Window.window?.visible ?? true)
+        running: root.pending !== null && root.Window.visibility === Window.Hidden
         onTriggered: root.update(false)
     }
 
