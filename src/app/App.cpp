@@ -100,6 +100,7 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
     , m_hwBus(std::move(bus))
     , m_simulatedCount(m_devices.size())
     , m_firstFrameFallback(new QTimer(this))
+    , m_firstFrameSettle(new QTimer(this))
 {
     // Opens the run's log file now, so it begins with the banner whatever happens next.
     GlobalLogger::Instance();
@@ -127,6 +128,9 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
     m_firstFrameFallback->setSingleShot(true);
     m_firstFrameFallback->setInterval(FirstFrameFallbackMs);
     connect(m_firstFrameFallback, &QTimer::timeout, this, &App::onFirstFrameFallback);
+    m_firstFrameSettle->setSingleShot(true);
+    m_firstFrameSettle->setInterval(FirstFrameSettleMs);
+    connect(m_firstFrameSettle, &QTimer::timeout, this, &App::onFirstFrameSettled);
     m_firstFrameFallback->start();
 
     connect(&m_deviceProxy, &Devices::DeviceProxy::deviceReady, this, &App::onDeviceReady);
@@ -342,10 +346,17 @@ void App::onFirstFrameFallback()
 
 void App::onFirstFrame()
 {
+    if (m_firstFrameShown || m_firstFrameSettle->isActive())
+        return;
+    m_firstFrameFallback->stop();
+    m_firstFrameSettle->start();
+}
+
+void App::onFirstFrameSettled()
+{
     if (m_firstFrameShown)
         return;
     m_firstFrameShown = true;
-    m_firstFrameFallback->stop();
     warmUpTlsThenCheck();
     emit firstFrameShownChanged();
 }
@@ -357,7 +368,7 @@ void App::warmUpTlsThenCheck()
     // The first HTTPS request loads the TLS back end and the TLS library (tens of milliseconds
     // in which the window would not draw): a thread of its own loads them, and the checks
     // follow, on this thread, once they are there. It runs when a core has nothing else to do:
-    // the window is still building its first screen, which the user waits for.
+    // the window may still be building a headset's screen, which the user waits for.
     m_tlsWarmUp.reset(QThread::create([] { QSslSocket::supportsSsl(); }));
     connect(m_tlsWarmUp.get(), &QThread::finished, this, &App::runStartupChecks);
     m_tlsWarmUp->start(QThread::IdlePriority);

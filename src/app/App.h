@@ -90,12 +90,14 @@ public:
     bool isDeviceSearchDone() const { return m_deviceSearchDone; }
 
     // The one first-frame event of the start-up: what the window's first frame does not need
-    // waits for it, so that it does not compete with that frame for the cores. Once it has come,
-    // the app-update and news checks run (after the TLS back end has loaded on a thread of its
-    // own) and the window's tray icon is made. The window names itself here when it is created
-    // and draws its first frame once its title bar (and the first screen, as a rule) is whole;
-    // should it draw nothing (it stays hidden, or the hook is lost), the event comes after the
-    // fallback time all the same, with a warning in the log.
+    // waits for it, so that it does not compete with that frame for the cores, and comes a
+    // moment after that frame, so that it does not hold up the answer to a click on what the
+    // frame shows (nor a headset's values just set up). Once it has come, the app-update and news
+    // checks run (after the TLS back end has loaded on a thread of its own) and the window's tray
+    // icon is made. The window names itself here when it is created and draws its first frame
+    // once its title bar (and the first screen, as a rule) is whole; should it draw nothing (it
+    // stays hidden, or the hook is lost), the event comes after the fallback time all the same,
+    // with a warning in the log.
     Q_INVOKABLE void watchFirstFrame(QObject* window);
     // The window shows its first content: from now on the building goes in short slices, so
     // that the window stays smooth.
@@ -106,6 +108,8 @@ public:
     // Replaces the platform's compositing check (tests).
     void setWindowCompositing(std::unique_ptr<Platform::WindowCompositing> check);
     static constexpr int FirstFrameFallbackMs = 3000;
+    // How long after the first frame the event comes.
+    static constexpr int FirstFrameSettleMs = 250;
     // Counted from now. Tests that cover the frame path set it beyond their own timeout, so
     // that a lost frame hook fails them instead of passing on the fallback.
     void setFirstFrameFallbackMs(int ms);
@@ -178,6 +182,7 @@ private slots:
     void warmUpTlsThenCheck();
     void registerFontsInBackground();
     void onFirstFrame();
+    void onFirstFrameSettled();
     void onFirstFrameFallback();
 
 private:
@@ -214,6 +219,7 @@ private:
     bool m_startupChecksDone = false;
     bool m_firstFrameShown = false;
     QTimer* m_firstFrameFallback;
+    QTimer* m_firstFrameSettle;
     // Outlives the engine that it paces: the engine is made after the application object.
     std::unique_ptr<IncubationPacer> m_incubationPacer;
     // The registration of the application fonts, on a thread of its own from the start.

@@ -63,9 +63,8 @@ Window {
         readonly property int flags: isFrameless ? Qt.Window | Qt.FramelessWindowHint : Qt.Window
         readonly property Component titleBarComponent: isMacOS ? titleBarMacOSComponent.get() : titleBarWindowsComponent.get()
 
-        // True once the title bar with its buttons is whole, and the screen then being built with
-        // it: from then on the window is shown, so that whatever it draws has the whole title bar;
-        // the content area below it is empty until its first screen is whole. Never reset.
+        // True once the title bar is whole: the window is shown from then on, never without it; the
+        // content area below it is empty until its first screen is whole. Never reset.
         property bool contentShown: false
 
         function showAppWindow() {
@@ -126,8 +125,8 @@ Window {
     // The application's first-frame event: what the first frame does not need waits for it.
     Component.onCompleted: App.watchFirstFrame(root)
 
-    // Until the window shows: the title bar's pictures decode apart and tell no one when done.
-    // The screen being built comes in the same first frame, unless it takes long.
+    // Until the window shows (with the screen being built, unless it takes long): the title bar's
+    // pictures decode apart and tell no one when done.
     Timer {
         property double titleBarWholeAt: 0
 
@@ -148,7 +147,7 @@ Window {
 
     // The tray icon and its menu come with the application's first-frame event (which also comes
     // should the window draw nothing), built apart from the frame that brings it: loading the
-    // platform's tray takes about 17 ms, which the first frame does not wait for.
+    // platform's tray takes about 17 ms.
     Loader {
         id: trayLoader
 

@@ -92,14 +92,26 @@ void TestE2eStartup::updateChecksWaitForTheFirstFrame()
     QCOMPARE(status(), int(UIAppMediator::None));
 
     QQuickWindow quickWindow;
+    // Whether the event had come by the time the first frame was swapped.
+    int eventAtTheFrame = -1;
     if (window) {
         quickWindow.resize(320, 200);
         app.watchFirstFrame(&quickWindow);
         QCoreApplication::processEvents();
         QCOMPARE(status(), int(UIAppMediator::None));
+        connect(
+            &quickWindow, &QQuickWindow::frameSwapped, &app,
+            [&] {
+                if (eventAtTheFrame < 0)
+                    eventAtTheFrame = app.isFirstFrameShown() ? 1 : 0;
+            },
+            Qt::QueuedConnection);
         quickWindow.show();
     }
     QTRY_VERIFY_WITH_TIMEOUT(status() != int(UIAppMediator::None), WaitMs);
+    // It comes a moment after the frame, not with it: a click right after the frame goes first.
+    if (window)
+        QCOMPARE(eventAtTheFrame, 0);
     QCOMPARE(firstFrame.count(), 1);
     QVERIFY(app.isFirstFrameShown());
     // The fallback says so in the log; a drawn frame needs no word.
