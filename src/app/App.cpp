@@ -30,8 +30,6 @@
 namespace {
 
 constexpr int UpdatesIntervalMs = 6 * 60 * 60 * 1000;
-// Far beyond a frame of the window's bare background.
-constexpr int FontsFrameFallbackMs = 200;
 
 // The singleton App of the QML module: a QApplication cannot be a QML singleton type itself,
 // so this object answers for it, reading from and relaying the signals of the application object.
@@ -105,6 +103,7 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
     , m_hwBus(std::move(bus))
     , m_simulatedCount(m_devices.size())
     , m_firstFrameFallback(new QTimer(this))
+    , m_firstFrameSettle(new QTimer(this))
 {
     // Opens the run's log file now, so it begins with the banner whatever happens next.
     GlobalLogger::Instance();
@@ -113,7 +112,6 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
     // registered on a thread of their own from now on, while the window loads on this one.
     m_theme->setFontsGate([this] { waitForFonts(); });
     registerFontsInBackground();
-
     setWindowCompositing(Platform::CreateWindowCompositing());
     initHwBus();
 
@@ -133,6 +131,9 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
     m_firstFrameFallback->setSingleShot(true);
     m_firstFrameFallback->setInterval(FirstFrameFallbackMs);
     connect(m_firstFrameFallback, &QTimer::timeout, this, &App::onFirstFrameFallback);
+    m_firstFrameSettle->setSingleShot(true);
+    m_firstFrameSettle->setInterval(FirstFrameSettleMs);
+    connect(m_firstFrameSettle, &QTimer::timeout, this, &App::onFirstFrameSettled);
     m_firstFrameFallback->start();
 
     connect(&m_deviceProxy, &Devices::DeviceProxy::deviceReady, this, &App::onDeviceReady);
@@ -192,41 +193,7 @@ QObject* App::theme() const
 
 void App::registerFontsInBackground()
 {
-    m_fontsRegistered = std::async(std::launch::async, [this] {
-        const int registered = Theme::RegisterApplicationFonts();
-        // Queued after the font database's own change notices, which the window takes first.
-        QMetaObject::invokeMethod(this, &App::onFontsRegistered, Qt::QueuedConnection);
-        return registered;
-    });
-}
-
-void App::onFontsRegistered()
-{
-    m_fontsReady = true;
-    // Before the first frame (as a rule): that frame takes them in, and the building follows it.
-    if (m_firstFrameShown)
-        startBuilding(true);
-}
-
-void App::startBuilding(bool fontsChangedSinceLastFrame)
-{
-    if (m_buildingStarted)
-        return;
-    m_buildingStarted = true;
-    if (!m_incubationPacer)
-        return;
-    // The window lays out every text anew in the first frame after a font database change: one
-    // more frame of its background first, which has next to no text to lay out, and the building
-    // after it. A window that draws nothing meanwhile (hidden) does not hold the building up.
-    if (!fontsChangedSinceLastFrame || !m_window || !m_window->isExposed()) {
-        m_incubationPacer->release();
-        return;
-    }
-    IncubationPacer* pacer = m_incubationPacer.get();
-    connect(m_window, &QQuickWindow::afterAnimating, pacer, &IncubationPacer::release,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
-    QTimer::singleShot(FontsFrameFallbackMs, pacer, &IncubationPacer::release);
-    m_window->update();
+    m_fontsRegistered = std::async(std::launch::async, [] { return Theme::RegisterApplicationFonts(); });
 }
 
 void App::waitForFonts()
@@ -345,7 +312,6 @@ void App::watchFirstFrame(QObject* object)
     auto* window = qobject_cast<QQuickWindow*>(object);
     if (!window || m_firstFrameShown)
         return;
-    m_window = window;
     // frameSwapped comes from the render thread where there is one; queued to ours.
     connect(window, &QQuickWindow::frameSwapped, this, &App::onFirstFrame,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
@@ -361,9 +327,6 @@ void App::takeOverIncubation(QQmlEngine& engine)
 {
     if (!m_incubationPacer)
         m_incubationPacer = std::make_unique<IncubationPacer>();
-    // Released by startBuilding().
-    if (!m_buildingStarted)
-        m_incubationPacer->hold();
     m_incubationPacer->install(engine);
 }
 
@@ -386,14 +349,19 @@ void App::onFirstFrameFallback()
 
 void App::onFirstFrame()
 {
+    if (m_firstFrameShown || m_firstFrameSettle->isActive())
+        return;
+    m_firstFrameFallback->stop();
+    m_firstFrameSettle->start();
+}
+
+void App::onFirstFrameSettled()
+{
     if (m_firstFrameShown)
         return;
     m_firstFrameShown = true;
-    m_firstFrameFallback->stop();
     warmUpTlsThenCheck();
     emit firstFrameShownChanged();
-    if (m_fontsReady)
-        startBuilding(false);
 }
 
 void App::warmUpTlsThenCheck()
@@ -403,7 +371,7 @@ void App::warmUpTlsThenCheck()
     // The first HTTPS request loads the TLS back end and the TLS library (tens of milliseconds
     // in which the window would not draw): a thread of its own loads them, and the checks
     // follow, on this thread, once they are there. It runs when a core has nothing else to do:
-    // the window is still building its first screen, which the user waits for.
+    // the window may still be building a headset's screen, which the user waits for.
     m_tlsWarmUp.reset(QThread::create([] { QSslSocket::supportsSsl(); }));
     connect(m_tlsWarmUp.get(), &QThread::finished, this, &App::runStartupChecks);
     m_tlsWarmUp->start(QThread::IdlePriority);

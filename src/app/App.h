@@ -5,7 +5,6 @@
 #include "ui_models/IAppServices.h"
 
 #include <QApplication>
-#include <QPointer>
 
 #include <future>
 #include <memory>
@@ -13,7 +12,6 @@
 
 class IncubationPacer;
 class QQmlEngine;
-class QQuickWindow;
 class QThread;
 class QTimer;
 
@@ -95,13 +93,15 @@ public:
     // taken in: until then the window must not claim that no device is connected.
     bool isDeviceSearchDone() const { return m_deviceSearchDone; }
 
-    // The one first-frame event of the start-up: everything that would cost the window's first
-    // frame waits for it. Once it has come, the application fonts register on a thread of their
-    // own, the app-update and news checks run and the window's tray icon is made; once the fonts
-    // are registered and the window has taken them in, the incubation pacer starts building (the
-    // title bar and the screens). The window names itself here when it is created; should it
-    // draw nothing (it starts hidden, or the hook is lost), the event comes after the fallback
-    // time all the same, with a warning in the log.
+    // The one first-frame event of the start-up: what the window's first frame does not need
+    // waits for it, so that it does not compete with that frame for the cores, and comes a
+    // moment after that frame, so that it does not hold up the answer to a click on what the
+    // frame shows (nor a headset's values just set up). Once it has come, the app-update and news
+    // checks run (after the TLS back end has loaded on a thread of its own) and the window's tray
+    // icon is made. The window names itself here when it is created and draws its first frame
+    // once its title bar (and the first screen, as a rule) is whole; should it draw nothing (it
+    // stays hidden, or the hook is lost), the event comes after the fallback time all the same,
+    // with a warning in the log.
     Q_INVOKABLE void watchFirstFrame(QObject* window);
     // The window shows its first content: from now on the building goes in short slices, so
     // that the window stays smooth.
@@ -112,12 +112,14 @@ public:
     // Replaces the platform's compositing check (tests).
     void setWindowCompositing(std::unique_ptr<Platform::WindowCompositing> check);
     static constexpr int FirstFrameFallbackMs = 3000;
+    // How long after the first frame the event comes.
+    static constexpr int FirstFrameSettleMs = 250;
     // Counted from now. Tests that cover the frame path set it beyond their own timeout, so
     // that a lost frame hook fails them instead of passing on the fallback.
     void setFirstFrameFallbackMs(int ms);
-    // Builds the engine's asynchronous objects (the window's screens) a slice per event-loop
-    // turn, holding them until the first-frame event. Called once the window is loaded: the
-    // window installs a controller of its own while it is created.
+    // Builds the engine's asynchronous objects (the window's title bar and screens) a slice per
+    // event-loop turn. Called once the window is loaded: the window installs a controller of its
+    // own while it is created.
     void takeOverIncubation(QQmlEngine& engine);
 
     // UIModels::IAppServices
@@ -184,9 +186,8 @@ private slots:
     void warmUpTlsThenCheck();
     void registerFontsInBackground();
     void onFirstFrame();
+    void onFirstFrameSettled();
     void onFirstFrameFallback();
-    void onFontsRegistered();
-    void startBuilding(bool fontsChangedSinceLastFrame);
 
 private:
     void waitForFonts();
@@ -222,15 +223,11 @@ private:
     bool m_startupChecksDone = false;
     bool m_firstFrameShown = false;
     QTimer* m_firstFrameFallback;
-    // The window named by watchFirstFrame().
-    QPointer<QQuickWindow> m_window;
+    QTimer* m_firstFrameSettle;
     // Outlives the engine that it paces: the engine is made after the application object.
     std::unique_ptr<IncubationPacer> m_incubationPacer;
     // The registration of the application fonts, on a thread of its own from the start.
     std::future<int> m_fontsRegistered;
-    bool m_fontsReady = false;
-    // The incubation pacer builds (or will, once made).
-    bool m_buildingStarted = false;
     // Loads the TLS back end for the start-up checks, off the GUI thread.
     std::unique_ptr<QThread> m_tlsWarmUp;
 };

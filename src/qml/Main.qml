@@ -18,13 +18,11 @@ Window {
     height: 656 + App.theme.titleBarSize
     minimumWidth: 1200
     minimumHeight: 688
-    visible: true
+    // Shown once its title bar is whole (internal.contentShown): it never draws a frame without it.
+    visible: false
     title: App.applicationName
     color: App.theme.colorTransparent
     flags: internal.flags
-
-    // In each frame, after its layout pass and before it is drawn.
-    onAfterAnimating: internal.showContentWhenWhole()
 
     onClosing: (close) => {
         if (internal.minimizeToTray && !internal.quitting) {
@@ -65,19 +63,9 @@ Window {
         readonly property int flags: isFrameless ? Qt.Window | Qt.FramelessWindowHint : Qt.Window
         readonly property Component titleBarComponent: isMacOS ? titleBarMacOSComponent.get() : titleBarWindowsComponent.get()
 
-        // True once the title bar with its buttons is whole: until then the window shows only
-        // its background, so that whatever is drawn has the whole title bar; the content area
-        // below it is empty until its first screen is whole. Never reset.
+        // True once the title bar is whole: the window is shown from then on, never without it; the
+        // content area below it is empty until its first screen is whole. Never reset.
         property bool contentShown: false
-
-        function showContentWhenWhole() {
-            if (contentShown)
-                return
-            if (titleBarLoader.status !== Loader.Ready || !mainLoader.isWhole(titleBarLoader.item))
-                return
-            contentShown = true
-            App.windowContentShown()
-        }
 
         function showAppWindow() {
             root.show()
@@ -134,26 +122,37 @@ Window {
     Connections {
         target: App
 
-        function onShowAppWindow() {
-            internal.showAppWindow()
-        }
+        function onShowAppWindow() { internal.showAppWindow() }
+        function onQuitApp() { internal.quitApp() }
+        function onRequestInputMonitoring() { permissionsMessageLoader.open(dlgPermissions.get()) }
+    }
 
-        function onQuitApp() {
-            internal.quitApp()
-        }
+    // The application's first-frame event: what the first frame does not need waits for it.
+    Component.onCompleted: App.watchFirstFrame(root)
 
-        function onRequestInputMonitoring() {
-            permissionsMessageLoader.open(dlgPermissions.get())
+    // Until the window shows (with the screen being built, unless it takes long): the title bar's
+    // pictures decode apart and tell no one when done.
+    Timer {
+        property double titleBarWholeAt: 0
+
+        interval: 1
+        repeat: true
+        running: !internal.contentShown && titleBarLoader.status === Loader.Ready
+        onTriggered: {
+            if (!mainLoader.isWhole(titleBarLoader.item))
+                return
+            titleBarWholeAt = titleBarWholeAt || Date.now()
+            if (mainLoader.switching && Date.now() - titleBarWholeAt < 100)
+                return
+            internal.contentShown = true
+            App.windowContentShown()
+            root.show()
         }
     }
 
-    // The application's first-frame event: what would cost the first frame waits for it.
-    Component.onCompleted: App.watchFirstFrame(root)
-
-    // The tray icon and its menu come once the window is on screen (the application's
-    // first-frame event, which also comes should the window start hidden), and are built apart
-    // from the frame that triggers them: loading the platform's tray took about 17 of the 130 ms
-    // before the first frame, and building its menu in that frame's own handler another 5.
+    // The tray icon and its menu come with the application's first-frame event (which also comes
+    // should the window draw nothing), built apart from the frame that brings it: loading the
+    // platform's tray takes about 17 ms.
     Loader {
         id: trayLoader
 
@@ -197,8 +196,8 @@ Window {
                 id: titleBarLoader
 
                 objectName: "titleBarLoader"
-                // Built after the first frame (which holds no text), with the controls library it
-                // needs (about 9 ms), and shown once whole, ahead of the first screen.
+                // Built apart, its type loaded with the controls library it needs on the engine's
+                // loader thread while the window is created; the window shows once it is whole.
                 asynchronous: true
                 sourceComponent: internal.titleBarComponent
                 Layout.fillWidth: true
@@ -252,8 +251,8 @@ Window {
                 Layout.bottomMargin: internal.contentMargin
 
                 // A device's screen never stays on view without its device.
-                keepReplaced: !(shownComponent === kestrinComponent.get() && modelType !== UIModel.Kestrin)
-                              && !(shownComponent === solvarineComponent.get() && modelType !== UIModel.Solvarine)
+                keepReplaced: !(kestrinComponent.holds(shownComponent) && modelType !== UIModel.Kestrin)
+                              && !(solvarineComponent.holds(shownComponent) && modelType !== UIModel.Solvarine)
                 // The screens' bottom corners follow the window's rounding.
                 screenRadius: internal.radius
                 onScreenLoaded: (screen) => {

@@ -68,7 +68,8 @@ void TestE2eLayoutInvariants::everyBuildIsLaidOut()
                                                 : MainWindowRun::Building::ApplicationPacer);
         QQuickWindow* window = run.window();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // Shown once its title bar is built, which the smallest slices make slow.
+        QVERIFY(QTest::qWaitForWindowExposed(window, WaitMs));
 
         const QByteArray where = "start " + QByteArray::number(start);
         QTRY_VERIFY_WITH_TIMEOUT(Loaded(window, "titleBarLoader"), WaitMs);

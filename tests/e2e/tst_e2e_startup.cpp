@@ -1,8 +1,8 @@
-// The application object's first-frame event, which everything that would cost the window's
-// first frame follows: the registration of the application fonts, the app-update and news
-// checks (they load the TLS back end) and the building of asynchronous QML (the title bar and
-// the screens). A window that draws no frame gets the event after the fallback time, with a
-// warning in the log. Over the emulated USB bus, so that no device of the machine is touched.
+// The application object's first-frame event, which what the window's first frame does not need
+// follows: the app-update and news checks (they load the TLS back end). The application fonts and
+// the building of asynchronous QML (the title bar and the screens, which the first frame shows)
+// do not wait for it. A window that draws no frame gets the event after the fallback time, with
+// a warning in the log. Over the emulated USB bus, so that no device of the machine is touched.
 //
 // Where a frame is drawn, the fallback lies far beyond each wait of the test: only the frame can
 // bring the event, so a lost frame hook fails the test instead of passing on the fallback.
@@ -52,7 +52,7 @@ private slots:
     void fontsAreRegisteredWhileTheWindowLoads();
     void updateChecksWaitForTheFirstFrame_data();
     void updateChecksWaitForTheFirstFrame();
-    void asynchronousBuildingWaitsForTheFirstFrame();
+    void asynchronousBuildingNeedsNoFrame();
 
 private:
     int& m_argc;
@@ -92,21 +92,34 @@ void TestE2eStartup::updateChecksWaitForTheFirstFrame()
     QCOMPARE(status(), int(UIAppMediator::None));
 
     QQuickWindow quickWindow;
+    // Whether the event had come by the time the first frame was swapped.
+    int eventAtTheFrame = -1;
     if (window) {
         quickWindow.resize(320, 200);
         app.watchFirstFrame(&quickWindow);
         QCoreApplication::processEvents();
         QCOMPARE(status(), int(UIAppMediator::None));
+        connect(
+            &quickWindow, &QQuickWindow::frameSwapped, &app,
+            [&] {
+                if (eventAtTheFrame < 0)
+                    eventAtTheFrame = app.isFirstFrameShown() ? 1 : 0;
+            },
+            Qt::QueuedConnection);
         quickWindow.show();
     }
     QTRY_VERIFY_WITH_TIMEOUT(status() != int(UIAppMediator::None), WaitMs);
+    // It comes a moment after the frame, not with it: a click right after the frame goes first.
+    if (window)
+        QCOMPARE(eventAtTheFrame, 0);
     QCOMPARE(firstFrame.count(), 1);
     QVERIFY(app.isFirstFrameShown());
     // The fallback says so in the log; a drawn frame needs no word.
     QCOMPARE(m_log.text().contains(FallbackWarning), !window);
 }
 
-void TestE2eStartup::asynchronousBuildingWaitsForTheFirstFrame()
+// The window is shown once its title bar is built: the building goes on while nothing is drawn.
+void TestE2eStartup::asynchronousBuildingNeedsNoFrame()
 {
     App app(m_argc, m_argv);
     app.setFirstFrameFallbackMs(NoFallbackMs);
@@ -122,12 +135,10 @@ void TestE2eStartup::asynchronousBuildingWaitsForTheFirstFrame()
                       QUrl());
     const std::unique_ptr<QObject> loader(component.create());
     QVERIFY2(loader, qPrintable(component.errorString()));
-    QTest::qWait(300);
     QCOMPARE(loader->property("status").toInt(), LoaderLoading);
-
-    quickWindow.show();
     QTRY_COMPARE_WITH_TIMEOUT(loader->property("status").toInt(), LoaderReady, WaitMs);
-    QVERIFY(app.isFirstFrameShown());
+    QVERIFY(!quickWindow.isVisible());
+    QVERIFY(!app.isFirstFrameShown());
 }
 
 int main(int argc, char** argv)

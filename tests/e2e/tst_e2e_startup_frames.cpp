@@ -1,6 +1,7 @@
 // Every frame of the real window, judged after its layout pass: at start and on each plug-in and
 // removal of a headset, the window shows only whole screens. Whenever anything is drawn, the title
-// bar is drawn whole, with all its buttons; below it the content area is empty until the first
+// bar is drawn whole, with all its buttons, from the window's very first frame on (before it the
+// window draws nothing, not even its background); below it the content area is empty until the first
 // screen is whole; a new screen comes in one frame, the one before staying on view until then,
 // and a headset's screen never outstays its headset; the headset screen shows its battery level
 // only once the headset has given it. The real application object and Main.qml, started as the
@@ -62,6 +63,8 @@ private:
     QByteArray m_firstDrawnScreen;
     // Frames in which something was on view without the whole title bar.
     int m_framesWithoutTitleBar = 0;
+    // The window's very first frame had the whole title bar on view.
+    bool m_firstFrameHadTitleBar = false;
 };
 
 namespace {
@@ -96,6 +99,8 @@ void TestE2eStartupFrames::initTestCase()
                 QQuickItem* bar = FrameJudge::LoadedItem(loaded, "titleBarLoader");
                 QQuickItem* screen = FrameJudge::LoadedItem(loaded, "mainLoader");
                 const bool drawn = FrameJudge::OnView(bar) || FrameJudge::OnView(screen);
+                if (m_frames == 0)
+                    m_firstFrameHadTitleBar = FrameJudge::TitleBarWhole(bar, TitleBarButtons);
                 if (m_firstDrawn < 0 && drawn) {
                     m_firstDrawn = m_frames;
                     m_firstDrawnScreen = screenType();
@@ -128,7 +133,9 @@ void TestE2eStartupFrames::firstScreenComesWholeUnderAWholeTitleBar()
         QTRY_VERIFY_WITH_TIMEOUT(m_last.complete, WaitMs);
         QVERIFY(screenType().startsWith("WidgetNoDevice"));
     }
-    QVERIFY(m_firstDrawn >= 0);
+    // Not one frame of the bare window: the first frame drawn has the whole title bar.
+    QCOMPARE(m_firstDrawn, 0);
+    QVERIFY(m_firstFrameHadTitleBar);
     QVERIFY(m_firstDrawn <= m_firstComplete);
     // With a headset, the title bar came first, over the empty content area, without waiting for
     // the headset's set-up and screen.

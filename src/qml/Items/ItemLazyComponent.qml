@@ -19,4 +19,10 @@ QtObject {
                                                                     : Component.PreferSynchronous)
         return store.component
     }
+
+    // Whether `component` is this file's component; makes nothing, so that asking about a
+    // screen that was never wanted does not load its files.
+    function holds(component) {
+        return !!component && store.component === component
+    }
 }

@@ -126,6 +126,16 @@ FocusScope {
         }
     }
 
+    // A window not shown yet draws no frames: a screen that waits for its pictures is looked at
+    // again every few milliseconds instead (a picture decodes on a thread of its own and tells
+    // no one when it is done).
+    Timer {
+        interval: 2
+        repeat: true
+        running: root.pending !== null && root.Window.visibility === Window.Hidden
+        onTriggered: root.update(false)
+    }
+
     ScreenLoader { id: placeA }
     ScreenLoader { id: placeB }
     // What the area shows while no screen is on view.

@@ -197,12 +197,13 @@ Item {
         }
     }
 
-    // The resize areas, only while the window is windowed.
+    // The resize areas, only while the window is windowed. Read through the attached property:
+    // the window's own does not tell QML that a window made hidden has been shown.
     ColumnLayout {
         objectName: "frameLayout"
         anchors.fill: parent
         spacing: 0
-        visible: frame.window.visibility === Window.Windowed
+        visible: frame.Window.visibility === Window.Windowed
 
         RowLayout {
             spacing: 0
