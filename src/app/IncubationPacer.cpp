@@ -16,24 +16,6 @@ void IncubationPacer::install(QQmlEngine& engine)
         schedule();
 }
 
-void IncubationPacer::hold()
-{
-    m_held = true;
-    if (m_timerId != 0) {
-        killTimer(m_timerId);
-        m_timerId = 0;
-    }
-}
-
-void IncubationPacer::release()
-{
-    if (!m_held)
-        return;
-    m_held = false;
-    if (incubatingObjectCount() > 0)
-        schedule();
-}
-
 void IncubationPacer::setContentShown()
 {
     m_contentShown = true;
@@ -48,7 +30,7 @@ void IncubationPacer::incubatingObjectCountChanged(int count)
 void IncubationPacer::schedule()
 {
     // A zero timer: the next slice follows once the events that are waiting have been handled.
-    if (m_timerId == 0 && !m_held)
+    if (m_timerId == 0)
         m_timerId = startTimer(0);
 }
 

@@ -8,11 +8,9 @@
 // and keeps its timers. Once the window shows content the slices are short: the window's own
 // controller gives a slice a third of a frame and waits as long again, and on the software
 // renderer a slice and a frame together then come close to a whole frame; these slices are short
-// enough that they never do. Before that the window shows only its background, which nothing can
-// make stutter, so the slices are long: the first content is not held up by a frame and an
-// event-loop turn for every few milliseconds of building. At start-up it holds the building back
-// until the application says so (after the window's first frame), so that no slice delays that
-// frame.
+// enough that they never do. Before that the window is not shown yet, so nothing can stutter and
+// the slices are long: the first content is not held up by a frame and an event-loop turn for
+// every few milliseconds of building.
 class IncubationPacer final : public QObject, public QQmlIncubationController {
 public:
     static constexpr int SliceMs = 4;
@@ -24,10 +22,6 @@ public:
 
     // Takes over the engine's asynchronous building, including whatever is already under way.
     void install(QQmlEngine& engine);
-
-    // Builds nothing from now until release().
-    void hold();
-    void release();
 
     // Long slices while nothing is on view (the start), short ones from then on (never back).
     void setContentShown();
@@ -41,6 +35,5 @@ private:
     void schedule();
 
     int m_timerId = 0;
-    bool m_held = false;
     bool m_contentShown = false;
 };

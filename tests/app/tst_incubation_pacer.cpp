@@ -24,7 +24,6 @@ class TestIncubationPacer : public QObject {
 private slots:
     void buildsAnAsynchronousLoadToTheEnd_data();
     void buildsAnAsynchronousLoadToTheEnd();
-    void holdsTheBuildUntilReleased();
     void slicesAreLongUntilContentIsShown();
 };
 
@@ -62,20 +61,6 @@ Item {
     if (!root)
         qWarning("%s", qPrintable(component.errorString()));
     return root;
-}
-
-int LoaderStatus(QObject* root)
-{
-    return root->property("loader").value<QObject*>()->property("status").toInt();
-}
-
-// Runs the event loop for a while, so that a pacer that is not held would have built a good
-// deal by then.
-void RunEventLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace
@@ -122,24 +107,6 @@ void TestIncubationPacer::buildsAnAsynchronousLoadToTheEnd()
     QCOMPARE(pacer.incubatingObjectCount(), 0);
 }
 
-void TestIncubationPacer::holdsTheBuildUntilReleased()
-{
-    QQmlEngine engine;
-    IncubationPacer pacer;
-    pacer.install(engine);
-    pacer.hold();
-    const auto root = CreateAsynchronousLoad(engine);
-    QVERIFY(root);
-
-    RunEventLoopFor(200);
-    QCOMPARE(LoaderStatus(root.get()), LoaderLoading);
-    QVERIFY(pacer.incubatingObjectCount() > 0);
-
-    pacer.release();
-    QTRY_COMPARE_WITH_TIMEOUT(LoaderStatus(root.get()), LoaderReady, 30000);
-    QCOMPARE(pacer.incubatingObjectCount(), 0);
-}
-
 void TestIncubationPacer::slicesAreLongUntilContentIsShown()
 {
     IncubationPacer pacer;
@@ -148,9 +115,6 @@ void TestIncubationPacer::slicesAreLongUntilContentIsShown()
 
     // Short from the first content on, for good.
     pacer.setContentShown();
-    QCOMPARE(pacer.sliceMs(), IncubationPacer::SliceMs);
-    pacer.hold();
-    pacer.release();
     QCOMPARE(pacer.sliceMs(), IncubationPacer::SliceMs);
 }
 

@@ -154,7 +154,8 @@ void TestE2eHostileNews::cleanup()
     const QPointer<QObject> drawer = OpenPopup(window(), "PopupNotifications");
     if (drawer) {
         QTest::keyClick(window(), Qt::Key_Escape);
-        QTest::qWaitFor([drawer] { return !drawer || !drawer->property("visible").toBool(); }, WaitMs);
+        if (!QTest::qWaitFor([drawer] { return !drawer || !drawer->property("visible").toBool(); }, WaitMs))
+            qWarning("the notifications drawer stayed open after the step");
     }
 }
 
