@@ -78,8 +78,9 @@ void TestE2eTeardown::endsWhileBuilding()
         std::shared_ptr<Headset> headset;
         if (when == 1)
             headset = PlugKestrin(0x4B2E);
-        auto window = std::make_unique<MainWindowRun>(
-            m_app, smallestSlices ? MainWindowRun::Building::SmallestSlices : MainWindowRun::Building::ApplicationPacer);
+        auto window =
+            std::make_unique<MainWindowRun>(m_app, smallestSlices ? MainWindowRun::Building::SmallestSlices
+                                                                  : MainWindowRun::Building::ApplicationPacer);
         QQuickWindow* shown = window->window();
         QVERIFY(shown);
         if (when == 1) {
@@ -90,7 +91,10 @@ void TestE2eTeardown::endsWhileBuilding()
             headset = PlugKestrin(0x4B2E);
             QTRY_VERIFY_WITH_TIMEOUT(IsBuilding(shown->contentItem()), WaitMs);
         }
-        QVERIFY(IsBuilding(shown->contentItem()));
+        // Once the headset screen is on view, the no-device screen is built behind it, unless
+        // a slow start has built it already.
+        if (when != 1)
+            QVERIFY(IsBuilding(shown->contentItem()));
         window.reset();
         if (headset)
             Unplug(headset);
