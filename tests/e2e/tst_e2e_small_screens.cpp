@@ -1,5 +1,5 @@
 // The real main window on a small or scaled screen (1366x768 at 150 %, 1920x1080 at 200 %,
-// 1280x720), fitted to it as the program fits it at start: the window stays within the screen,
+// 1280x720, 1024x600 at 150 %), fitted to it as the program fits it at start: the window stays within the screen,
 // and the controls that did not fit before (noise removal, the fourth custom EQ preset, the low
 // end of a band slider, Factory Reset) are reached by the wheel and by the keyboard, then clicked
 // or keyed, and what they set reaches the emulated headset. The screen is named by
@@ -51,6 +51,9 @@ private:
     QQuickItem* scroller() const { return onScreen(QStringLiteral("pageScroller")); }
     // The page of that QML type, shown by its side-menu entry.
     QQuickItem* showPage(int entry, const char* pageType);
+    // Why a tile of the page is cut (it reaches beyond the page, or its content beyond it), or
+    // an empty string: a page too high for its room scrolls instead.
+    static QString CutTile(QQuickItem* page);
     // The part of the scene where the page shows.
     QRectF viewport() const;
     // Scrolls the page with the wheel, as a user does, until the item's centre shows.
@@ -125,7 +128,35 @@ QQuickItem* TestE2eSmallScreens::showPage(int entry, const char* pageType)
     QQuickItem* view = scroller();
     qInfo("page %s: needs %gx%g, room %gx%g", pageType, view->property("neededWidth").toDouble(),
           view->property("neededHeight").toDouble(), view->width(), view->height());
+    const QString cut = CutTile(found.constFirst());
+    if (!cut.isEmpty()) {
+        qWarning("%s: %s", pageType, qPrintable(cut));
+        return nullptr;
+    }
     return found.constFirst();
+}
+
+QString TestE2eSmallScreens::CutTile(QQuickItem* page)
+{
+    QList<QQuickItem*> tiles;
+    FindVisibleOfType(page, "ItemTile", tiles);
+    const QRectF pageBox(0, 0, page->width(), page->height());
+    for (QQuickItem* tile : std::as_const(tiles)) {
+        const QRectF box = tile->mapRectToItem(page, QRectF(0, 0, tile->width(), tile->height()));
+        if (!pageBox.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
+            return QStringLiteral("a tile reaches beyond its page");
+        const auto contents = tile->childItems();
+        for (QQuickItem* content : contents) {
+            if (!content->isVisible())
+                continue;
+            const QRectF inner = content->mapRectToItem(tile, QRectF(0, 0, content->width(), content->height()));
+            if (inner.top() < -0.5 || inner.bottom() > tile->height() + 0.5)
+                return QStringLiteral("a tile's content (%1 high) is cut to %2")
+                    .arg(inner.height())
+                    .arg(tile->height());
+        }
+    }
+    return {};
 }
 
 QRectF TestE2eSmallScreens::viewport() const
@@ -259,9 +290,15 @@ void TestE2eSmallScreens::factoryResetIsReached()
     QQuickItem* page = showPage(4, "WidgetKesTabProductSettings");
     QVERIFY(page);
     screenshot(QStringLiteral("5-settings"));
+    // The firmware tile's last row, then the settings' last control, by the wheel.
+    QQuickItem* changeLog = FindVisual(page, QStringLiteral("changeLogLink"));
+    QVERIFY(changeLog);
+    QVERIFY(wheelIntoSight(changeLog));
+    screenshot(QStringLiteral("5-settings-change-log"));
     QQuickItem* reset = FindVisual(page, QStringLiteral("resetButton"));
     QVERIFY(reset);
     QVERIFY(wheelIntoSight(reset));
+    screenshot(QStringLiteral("5-settings-reset"));
     QVERIFY(ClickItem(window(), reset));
     QObject* dialog = FindVisual(page, QStringLiteral("popupLoader"))->property("item").value<QObject*>();
     QVERIFY(IsA(dialog, "DlgFactoryReset"));

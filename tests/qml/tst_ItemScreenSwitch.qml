@@ -194,6 +194,29 @@ TestCase {
         compare(viewsSince(from), ["", "slowScreen"])
     }
 
+    // A screen wanted, and prepared, while its component still compiles, then left for another
+    // before it has compiled: the other is built once and stays, the first is prepared once it
+    // has compiled, and comes when wanted again.
+    function test_screenLeftWhileCompiling() {
+        const names = []
+        screenSwitch.screenLoaded.connect(screen => names.push(screen.objectName))
+        const compiling = Qt.createComponent(Qt.resolvedUrl("data/CompiledApartScreen.qml"), Component.Asynchronous)
+        compare(compiling.status, Component.Loading, "the component compiles apart")
+        screenSwitch.prepared = compiling
+        screenSwitch.wanted = compiling
+        screenSwitch.wanted = screenA
+        waitForScreen("screenA")
+        tryCompare(compiling, "status", Component.Ready)
+        const first = screenSwitch.item
+        tryCompare(names, "length", 2)
+        wait(200)
+        compare(screenSwitch.item, first)
+        compare(names.slice().sort(), ["compiledApart", "screenA"], "screenA built once, the prepared screen once compiled")
+        screenSwitch.wanted = compiling
+        waitForScreen("compiledApart")
+        compare(names.length, 2, "the prepared screen comes")
+    }
+
     function test_screensGetTheBottomRadius() {
         screenSwitch.screenRadius = 8
         screenSwitch.wanted = screenA

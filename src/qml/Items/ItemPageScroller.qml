@@ -60,22 +60,27 @@ Flickable {
         return Math.max(0, Math.min(y, contentHeight - height))
     }
 
-    // Brings the item, a part of the page, wholly into sight where it can be; an item larger than
-    // the room shows its top-left part.
+    // Brings the item, a part of the page, wholly into sight where it can be. An item larger than
+    // the room stays where it is while a part of it shows (a band slider that a click has just
+    // focused must not move under the pointer); out of sight, it shows its top-left part.
     function bringIntoSight(item) {
         const box = item.mapToItem(root.contentItem, 0, 0, item.width, item.height)
-        let x = contentX
-        let y = contentY
-        if (box.x + box.width + focusMargin > x + width)
-            x = box.x + box.width + focusMargin - width
-        if (box.x - focusMargin < x)
-            x = box.x - focusMargin
-        if (box.y + box.height + focusMargin > y + height)
-            y = box.y + box.height + focusMargin - height
-        if (box.y - focusMargin < y)
-            y = box.y - focusMargin
-        contentX = clampX(x)
-        contentY = clampY(y)
+        contentX = clampX(sightStart(box.x, box.width, contentX, width))
+        contentY = clampY(sightStart(box.y, box.height, contentY, height))
+    }
+
+    // Where the room's side of `length` starts, now at `start`, so that the span of `size` from
+    // `from` is in sight along it.
+    function sightStart(from, size, start, length) {
+        if (size + 2 * focusMargin > length) {
+            const partlyInSight = from + size > start && from < start + length
+            return partlyInSight ? start : from - focusMargin
+        }
+        if (from + size + focusMargin > start + length)
+            start = from + size + focusMargin - length
+        if (from - focusMargin < start)
+            start = from - focusMargin
+        return start
     }
 
     function isLayout(item) {

@@ -76,13 +76,15 @@ FocusScope {
         // A place not on view: at the start (none on view), the one that has the wanted screen
         // already (prepared), if one has.
         const next = shown ? other(shown) : placeB.sourceComponent === wanted ? placeB : placeA
-        if (next.sourceComponent !== wanted)
-            next.sourceComponent = wanted
+        // A screen still compiling waits in an empty place: it is given once compiled.
+        const given = compiled(wanted) ? wanted : null
+        if (next.sourceComponent !== given)
+            next.sourceComponent = given
         pending = next
         // Nothing on view yet (the start): the other place prepares meanwhile.
         if (!shown)
             prepareIn(other(next))
-        if (next.status !== Loader.Ready || !isWhole(next.item))
+        if (next.sourceComponent !== wanted || next.status !== Loader.Ready || !isWhole(next.item))
             return
         // Whole, but the switch waits for a frame: one is asked for, since a screen built ahead
         // may change nothing that would bring one.
@@ -99,6 +101,15 @@ FocusScope {
         return place === placeA ? placeB : placeA
     }
 
+    // Whether a loader may be given the component. A Loader given a component that is still
+    // compiling (made with Component.Asynchronous) and then another one stays subscribed to the
+    // first (Qt 6.4): once that compiles, the loader starts its current screen over and drops
+    // the build under way unfinished, which leaks it. So a place is only ever given a compiled
+    // component; the switch looks again once a wanted or prepared component has compiled.
+    function compiled(component) {
+        return !component || component.status !== Component.Loading
+    }
+
     // Gives `place` (not on view) the prepared screen, or empties it. A screen that has been on
     // view is never prepared again: the next of its kind is a new one.
     function prepareIn(place) {
@@ -106,7 +117,7 @@ FocusScope {
             place.sourceComponent = null
             place.retired = false
         }
-        const screen = prepared !== wanted ? prepared : null
+        const screen = prepared !== wanted && compiled(prepared) ? prepared : null
         if (place.sourceComponent !== screen)
             place.sourceComponent = screen
     }
@@ -114,6 +125,23 @@ FocusScope {
     onWantedChanged: update(false)
     onPreparedChanged: update(false)
     Component.onCompleted: update(false)
+
+    // A wanted or prepared screen that was still compiling can now be given to its place.
+    Connections {
+        target: root.wanted
+
+        function onStatusChanged() {
+            root.update(false)
+        }
+    }
+
+    Connections {
+        target: root.prepared
+
+        function onStatusChanged() {
+            root.update(false)
+        }
+    }
 
     // Each frame while a screen waits to come on view.
     Connections {

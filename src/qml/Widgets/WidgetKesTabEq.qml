@@ -320,11 +320,21 @@ Item {
 
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                    // A band with its graduation, the width that each band needs.
+                    property Item firstBand: null
+
+                    // The bands never overlap: narrower than that, the page scrolls across.
+                    Layout.minimumWidth: firstBand ? bandRepeater.count * firstBand.implicitWidth : 0
 
                     Repeater {
                         id: bandRepeater
 
                         model: internal.eqBandsModel
+
+                        onItemAdded: (index, item) => {
+                            if (index === 0)
+                                bandCell.firstBand = item
+                        }
 
                         // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
                         // tell that these ids are this file's own.

@@ -116,8 +116,12 @@ Item {
                 Layout.fillHeight: true
                 Layout.fillWidth: true
                 Layout.minimumWidth: internal.tileMinimumWidth
+                // The page scrolls rather than cut the content.
+                Layout.minimumHeight: noiseRemoval.implicitHeight + 48
 
                 ItemNoiseRemoval {
+                    id: noiseRemoval
+
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter

@@ -155,8 +155,12 @@ Item {
                 Layout.fillHeight: true
                 Layout.minimumWidth: internal.tileMinimumWidth
                 Layout.preferredWidth: tileLayout.implicitWidth + 48
+                // The page scrolls rather than cut the tile.
+                Layout.minimumHeight: firmwareTile.height
 
                 ItemTile {
+                    id: firmwareTile
+
                     objectName: "firmwareTile"
                     anchors.left: parent.left
                     anchors.right: parent.right
@@ -283,6 +287,7 @@ Item {
                 Layout.fillHeight: true
                 Layout.minimumWidth: internal.tileMinimumWidth + 8
                 Layout.preferredWidth: settingsColumn.implicitWidth + 8
+                Layout.minimumHeight: settingsColumn.implicitHeight + 8
 
                 ColumnLayout {
                     id: settingsColumn

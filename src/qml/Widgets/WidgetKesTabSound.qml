@@ -37,6 +37,8 @@ Item {
         readonly property int ancIndex: settingsMediator ? settingsMediator.ancIndex : -1
         readonly property int micFilter: settingsMediator ? settingsMediator.micFilter : -1
         readonly property int tileMinimumWidth: 280
+        // Room kept above and below a tile's content: a page scrolls rather than cut it.
+        readonly property int tilePadding: 24
     }
 
     ColumnLayout {
@@ -66,8 +68,11 @@ Item {
                 Layout.fillHeight: true
                 Layout.fillWidth: true
                 Layout.minimumWidth: internal.tileMinimumWidth
+                Layout.minimumHeight: gameChatColumn.implicitHeight + 2 * internal.tilePadding
 
                 ColumnLayout {
+                    id: gameChatColumn
+
                     anchors.centerIn: parent
                     spacing: 16
 
@@ -106,12 +111,15 @@ Item {
                 Layout.fillHeight: true
                 Layout.fillWidth: true
                 Layout.minimumWidth: internal.tileMinimumWidth
+                Layout.minimumHeight: sidetoneColumn.implicitHeight + 2 * internal.tilePadding
 
                 ColumnLayout {
+                    id: sidetoneColumn
+
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    anchors.margins: 24
+                    anchors.margins: internal.tilePadding
                     spacing: 48
 
                     ZelSwitch {
@@ -171,12 +179,15 @@ Item {
                 Layout.fillHeight: true
                 Layout.fillWidth: true
                 Layout.minimumWidth: internal.tileMinimumWidth
+                Layout.minimumHeight: noiseColumn.implicitHeight + 2 * internal.tilePadding
 
                 ColumnLayout {
+                    id: noiseColumn
+
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    anchors.margins: 24
+                    anchors.margins: internal.tilePadding
                     spacing: 48
 
                     ColumnLayout {
