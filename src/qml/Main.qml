@@ -76,17 +76,13 @@ Window {
         // The quit comes first: the application then closes the window, and the closing
         // handler, finding `quitting` set, lets it close instead of hiding it to the tray.
         function quitApp() {
-            if (quitting)
-                return
-            if (isClosingBlocked())
+            if (quitting || isClosingBlocked())
                 return
             quitting = true
             Qt.quit()
         }
 
-        function isClosingBlocked() {
-            return App.appMediator ? App.appMediator.isClosingBlocked() : false
-        }
+        function isClosingBlocked() { return App.appMediator ? App.appMediator.isClosingBlocked() : false }
 
         // A named function, not an arrow function at the connection, so that the lint checks it.
         function acceptLegalTerms() {
