@@ -257,26 +257,39 @@ void TestE2eMainWindow::legalTermsAreAcceptedByKeyboard()
 
 void TestE2eMainWindow::pluggedHeadsetShowsItsScreen()
 {
-    // The headset screen is built while the headset is being set up: as soon as the set-up is
-    // announced, before the headset's model is current, a place not on view takes that screen,
-    // and that is the screen shown once the headset is ready.
+    // The headset screen is asked for while the headset is being set up: once the set-up is
+    // announced, before the headset's model is current, the switch prepares that screen in a place
+    // not on view (once its component has compiled, which on a slow machine may take longer than
+    // the set-up), and that place's screen is the one shown once the headset is ready.
     QObject* mainLoader = window()->findChild<QObject*>(QStringLiteral("mainLoader"));
     QVERIFY(mainLoader);
     const auto shownPlace = [mainLoader] { return mainLoader->property("shown").value<QObject*>(); };
-    QPointer<QObject> preparedIn;
+    const auto isHeadsetScreen = [](const QVariant& component) {
+        const auto* screen = component.value<QQmlComponent*>();
+        return screen && screen->url().fileName() == QLatin1String("WidgetKesMain.qml");
+    };
+    bool askedAhead = false;
     const auto connection = connect(&m_app, &App::settingUpModelTypeChanged, this, [&] {
-        if (m_app.settingUpModelType() != UIModels::IUIModel::Kestrin ||
-            m_app.uiModel() == static_cast<QObject*>(m_app.kestrinModel()))
-            return;
+        if (m_app.settingUpModelType() == UIModels::IUIModel::Kestrin &&
+            m_app.uiModel() != static_cast<QObject*>(m_app.kestrinModel()))
+            askedAhead = askedAhead || isHeadsetScreen(mainLoader->property("prepared"));
+    });
+    QPointer<QObject> preparedIn;
+    // Looked at every turn of the event loop: the place takes the screen in a turn of its own.
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] {
         for (QObject* place : mainLoader->children()) {
-            const auto* screen = place->property("sourceComponent").value<QQmlComponent*>();
-            if (screen && screen->url().fileName() == QLatin1String("WidgetKesMain.qml") && place != shownPlace())
+            if (!preparedIn && place != shownPlace() && isHeadsetScreen(place->property("sourceComponent")))
                 preparedIn = place;
         }
     });
+    watch.start();
     m_headset = PlugKestrin(0x4B2E, &m_state);
     QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetKesMain"), WaitMs);
+    watch.stop();
     disconnect(connection);
+    QVERIFY(askedAhead);
     QVERIFY(preparedIn);
     QCOMPARE(shownPlace(), preparedIn.data());
     QCOMPARE(m_app.settingUpModelType(), int(UIModels::IUIModel::Unknown));
