@@ -107,6 +107,21 @@ void TestE2eSmallScreens::windowStaysWithinTheScreen()
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         QVERIFY2(QRectF(QPointF(0, 0), window()->size()).contains(box), name);
     }
+    // The side menu does not scroll: every entry, down to Support, is whole inside it, below the
+    // arrow that expands it, and none overlaps the next.
+    QQuickItem* menu = onScreen(QStringLiteral("menu"));
+    const QRectF menuBox = menu->mapRectToScene(QRectF(0, 0, menu->width(), menu->height()));
+    QQuickItem* toggle = onScreen(QStringLiteral("toggleRow"));
+    QVERIFY(toggle);
+    qreal top = toggle->mapRectToScene(QRectF(0, 0, toggle->width(), toggle->height())).bottom();
+    for (const char* name : {"menuItem0", "menuItem1", "menuItem4", "supportItem"}) {
+        QQuickItem* item = onScreen(QLatin1String(name));
+        QVERIFY2(item, name);
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QVERIFY2(menuBox.contains(box), name);
+        QVERIFY2(box.top() >= top - 0.5, name);
+        top = box.bottom();
+    }
 }
 
 QQuickItem* TestE2eSmallScreens::showPage(int entry, const char* pageType)

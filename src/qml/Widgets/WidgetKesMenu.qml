@@ -82,9 +82,14 @@ RoundedRectangle {
         anchors.fill: parent
         spacing: 0
 
+        // The one part that gives way where the window is too short for the whole menu (the
+        // menu does not scroll): the logo area shrinks, clipping the logo, before any entry is cut.
         Item {
             objectName: "header"
             Layout.preferredHeight: 84
+            Layout.maximumHeight: 84
+            Layout.minimumHeight: 0
+            Layout.fillHeight: true
             Layout.fillWidth: true
 
             Item {
