@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickWindow>
 #include <QUrl>
@@ -31,6 +32,12 @@ constexpr int EndingInstanceWaitMs = 10000;
 // The QML module "Velmor" lies under this import path; its component "Main" is the window.
 constexpr char QmlImportPath[] = ":/qml";
 constexpr char MainComponentUrl[] = "qrc:/qml/Velmor/Main.qml";
+// The window's title bar for this platform, as the window asks for it (Main.qml chooses the same).
+#ifdef Q_OS_MACOS
+constexpr char TitleBarComponentUrl[] = "qrc:/qml/Velmor/Widgets/WidgetTitleBarMacOS.qml";
+#else
+constexpr char TitleBarComponentUrl[] = "qrc:/qml/Velmor/Widgets/WidgetTitleBarWindows.qml";
+#endif
 
 bool IsDriverRemovalRun(int argc, char** argv)
 {
@@ -135,7 +142,13 @@ int qMain(int argc, char** argv)
     engine.setNetworkAccessManagerFactory(&networkAccess);
     app.provideTo(engine);
     engine.addImportPath(QString::fromLatin1(QmlImportPath));
-    engine.load(QUrl(QString::fromLatin1(MainComponentUrl)));
+    const QUrl mainUrl(QString::fromLatin1(MainComponentUrl));
+    // The window is compiled first; then, while this thread creates it, the engine's loader
+    // thread compiles the title bar, which the window would otherwise ask for only once created.
+    // The engine's own load and the window's request find these components ready or under way.
+    const QQmlComponent window(&engine, mainUrl);
+    const QQmlComponent titleBar(&engine, QUrl(QString::fromLatin1(TitleBarComponentUrl)), QQmlComponent::Asynchronous);
+    engine.load(mainUrl);
     if (engine.rootObjects().isEmpty())
         return -1;
     // The offscreen platform's screen is a nominal 800x600 that no one looks at.

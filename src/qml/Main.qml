@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Window
 import Velmor
 
 import "Controls"
@@ -63,9 +62,18 @@ Window {
         readonly property int flags: isFrameless ? Qt.Window | Qt.FramelessWindowHint : Qt.Window
         readonly property Component titleBarComponent: isMacOS ? titleBarMacOSComponent.get() : titleBarWindowsComponent.get()
 
-        // True once the title bar is whole: the window is shown from then on, never without it; the
-        // content area below it is empty until its first screen is whole. Never reset.
+        // The window is shown once the title bar is whole, never without it; the content area below
+        // it is empty until its first screen is whole. Neither is ever reset.
         property bool contentShown: false
+        property bool titleBarWhole: false
+        onTitleBarWholeChanged: if (!mainLoader.switching) showContent()
+        function showContent() {
+            if (contentShown)
+                return
+            contentShown = true
+            App.windowContentShown()
+            root.show()
+        }
 
         function showAppWindow() {
             root.show()
@@ -126,24 +134,14 @@ Window {
     // The application's first-frame event: what the first frame does not need waits for it.
     Component.onCompleted: App.watchFirstFrame(root)
 
-    // Until the window shows (with the screen being built, unless it takes long): the title bar's
-    // pictures decode apart and tell no one when done.
+    // Polls until the title bar is whole (its pictures decode apart and tell no one when done),
+    // then waits 100 ms at most, without polling, for the screen being built.
     Timer {
-        property double titleBarWholeAt: 0
-
-        interval: 1
-        repeat: true
+        interval: internal.titleBarWhole ? 100 : 1
+        repeat: !internal.titleBarWhole
         running: !internal.contentShown && titleBarLoader.status === Loader.Ready
-        onTriggered: {
-            if (!mainLoader.isWhole(titleBarLoader.item))
-                return
-            titleBarWholeAt = titleBarWholeAt || Date.now()
-            if (mainLoader.switching && Date.now() - titleBarWholeAt < 100)
-                return
-            internal.contentShown = true
-            App.windowContentShown()
-            root.show()
-        }
+        onTriggered: internal.titleBarWhole ? internal.showContent()
+                                            : (internal.titleBarWhole = mainLoader.isWhole(titleBarLoader.item))
     }
 
     // The tray icon and its menu come with the application's first-frame event (which also comes
@@ -226,6 +224,7 @@ Window {
 
                 objectName: "mainLoader"
                 focus: true
+                onSwitchingChanged: if (!switching && internal.titleBarWhole) internal.showContent()
                 // A device's screen is built once the title bar is on view: the engine builds the
                 // newest first, so the title bar would otherwise wait for the whole screen. The
                 // small screens are built alongside the title bar.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 
 // Raster picture decoded at the screen's full resolution for the size it is shown. Users set
 // both width and height.

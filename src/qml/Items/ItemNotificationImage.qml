@@ -1,7 +1,6 @@
 import QtQuick
 import Velmor
 import QtQuick.Layouts
-import QtQuick.Window
 import Qt5Compat.GraphicalEffects
 
 import "../Controls"

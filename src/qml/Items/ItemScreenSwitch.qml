@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Window
 
 // A place that shows one screen at a time and switches between them without ever showing one
 // half-built. A new screen is built apart, unseen (opacity 0: laid out, and its pictures loading,

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Window
 
 // The window's own frame, for a window that draws its own title bar: the move of the window by a
 // drag of the title bar's free area, maximizing and restoring, and while the window is windowed
