@@ -1,6 +1,7 @@
 #include "app/QMain.h"
 
 #include "app/App.h"
+#include "app/MainWindowLoad.h"
 #include "app/MetadataInitializer.h"
 #include "app/WindowFit.h"
 #include "core/GlobalLogger.h"
@@ -12,7 +13,6 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickWindow>
 #include <QUrl>
@@ -28,16 +28,6 @@ constexpr char DriverRemovalOption[] = "--remove-kestrin-drivers";
 // for a moment; one that is ending never takes it, and ends within a second or two.
 constexpr int ShowRequestAnswerMs = 2000;
 constexpr int EndingInstanceWaitMs = 10000;
-
-// The QML module "Velmor" lies under this import path; its component "Main" is the window.
-constexpr char QmlImportPath[] = ":/qml";
-constexpr char MainComponentUrl[] = "qrc:/qml/Velmor/Main.qml";
-// The window's title bar for this platform, as the window asks for it (Main.qml chooses the same).
-#ifdef Q_OS_MACOS
-constexpr char TitleBarComponentUrl[] = "qrc:/qml/Velmor/Widgets/WidgetTitleBarMacOS.qml";
-#else
-constexpr char TitleBarComponentUrl[] = "qrc:/qml/Velmor/Widgets/WidgetTitleBarWindows.qml";
-#endif
 
 bool IsDriverRemovalRun(int argc, char** argv)
 {
@@ -141,14 +131,7 @@ int qMain(int argc, char** argv)
     QQmlApplicationEngine engine;
     engine.setNetworkAccessManagerFactory(&networkAccess);
     app.provideTo(engine);
-    engine.addImportPath(QString::fromLatin1(QmlImportPath));
-    const QUrl mainUrl(QString::fromLatin1(MainComponentUrl));
-    // The window is compiled first; then, while this thread creates it, the engine's loader
-    // thread compiles the title bar, which the window would otherwise ask for only once created.
-    // The engine's own load and the window's request find these components ready or under way.
-    const QQmlComponent window(&engine, mainUrl);
-    const QQmlComponent titleBar(&engine, QUrl(QString::fromLatin1(TitleBarComponentUrl)), QQmlComponent::Asynchronous);
-    engine.load(mainUrl);
+    LoadMainWindow(engine);
     if (engine.rootObjects().isEmpty())
         return -1;
     // The offscreen platform's screen is a nominal 800x600 that no one looks at.

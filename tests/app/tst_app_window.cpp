@@ -2,6 +2,7 @@
 // start-up loads it.
 
 #include "app/App.h"
+#include "app/MainWindowLoad.h"
 #include "app/MetadataInitializer.h"
 #include "core/Preferences.h"
 #include "devices/IDeviceImpl.h"
@@ -72,8 +73,7 @@ void TestAppWindow::initTestCase()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     QSignalSpy warnings(m_engine.get(), &QQmlEngine::warnings);
     m_app.provideTo(*m_engine);
-    m_engine->addImportPath(QStringLiteral(":/qml"));
-    m_engine->load(QUrl(QStringLiteral("qrc:/qml/Velmor/Main.qml")));
+    LoadMainWindow(*m_engine);
     QCOMPARE(m_engine->rootObjects().size(), 1);
     // As the start-up does: the screens are built a slice per turn once the first frame is drawn.
     m_app.takeOverIncubation(*m_engine);

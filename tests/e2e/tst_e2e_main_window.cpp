@@ -57,6 +57,7 @@ private slots:
     void initTestCase();
     void legalTermsCheckBoxAnswersClicks();
     void legalTermsAreAcceptedByKeyboard();
+    void noDeviceSupportOpensItsPage();
     void pluggedHeadsetShowsItsScreen();
     void sideMenuEntriesChangePages();
     void soundPageControlsWriteToTheHeadset();
@@ -253,6 +254,16 @@ void TestE2eMainWindow::legalTermsAreAcceptedByKeyboard()
     QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetNoDevice"), WaitMs);
     QVERIFY(titleButton(SettingsButton)->isVisible());
     screenshot(QStringLiteral("02-no-device"));
+}
+
+void TestE2eMainWindow::noDeviceSupportOpensItsPage()
+{
+    // The no-device screen that the window showed first after the consent answers a click.
+    QVERIFY(IsA(loaded("mainLoader"), "WidgetNoDevice"));
+    m_browser.urls.clear();
+    click(page("supportItem"));
+    QTRY_COMPARE(m_browser.urls.size(), 1);
+    QVERIFY(m_browser.urls.constFirst().path().endsWith(QLatin1String("/hc/en-us")));
 }
 
 void TestE2eMainWindow::pluggedHeadsetShowsItsScreen()

@@ -7,6 +7,7 @@
 // velmor_qml and velmor_test_support.
 
 #include "app/App.h"
+#include "app/MainWindowLoad.h"
 #include "app/MetadataInitializer.h"
 #include "support/MainWindowProbe.h"
 #include "support/TestAppData.h"
@@ -45,8 +46,8 @@ public:
                 m_warnings << warning.toString();
         });
         app.provideTo(m_engine);
-        m_engine.addImportPath(QStringLiteral(":/qml"));
-        m_engine.load(QUrl(QStringLiteral("qrc:/qml/Velmor/Main.qml")));
+        // As the program loads it.
+        LoadMainWindow(m_engine);
         if (beforeBuilding && window())
             beforeBuilding(window());
         if (building == Building::ApplicationPacer)
