@@ -21,6 +21,36 @@ RoundedRectangle {
             page.startFwUpdate()
     }
 
+    QtObject {
+        id: internal
+
+        // The screen comes with the one page it shows first. The other pages are built once it
+        // is on view (the screen switch enables only the screen on view), each in an event-loop
+        // turn of its own, so that they never hold it up: a page built while the screen itself
+        // is being built would be waited for, as a part of it. A page chosen in the menu is built
+        // at once.
+        property bool firstPageBuilt: false
+        // The pages up to this index are wanted.
+        property int pagesUpTo: -1
+
+        function pageWanted(index) {
+            return index === menu.currentIndex || index <= pagesUpTo
+        }
+
+        // A page once built stays: its loader's binding gives way to its value.
+        function keep(page) {
+            page.active = true
+            firstPageBuilt = true
+        }
+    }
+
+    Timer {
+        interval: 1
+        repeat: true
+        running: root.enabled && internal.firstPageBuilt && internal.pagesUpTo < pages.children.length - 1
+        onTriggered: ++internal.pagesUpTo
+    }
+
     color: App.theme.colorEmpty
 
     RowLayout {
@@ -63,9 +93,10 @@ RoundedRectangle {
                     width: pageScroller.contentWidth
                     height: pageScroller.contentHeight
 
-                    // Each page is built on its own: when the screen is built a piece per frame
-                    // (the main window does so), no single piece is the whole screen.
+                    // Each page is built on its own (internal.pageWanted).
                     Loader {
+                        active: internal.pageWanted(0)
+                        onLoaded: internal.keep(this)
                         sourceComponent: Component {
                             WidgetKesTabSound {
                                 objectName: "soundTab"
@@ -74,6 +105,8 @@ RoundedRectangle {
                     }
 
                     Loader {
+                        active: internal.pageWanted(1)
+                        onLoaded: internal.keep(this)
                         sourceComponent: Component {
                             WidgetKesTabEq {
                                 objectName: "eqTab"
@@ -82,6 +115,8 @@ RoundedRectangle {
                     }
 
                     Loader {
+                        active: internal.pageWanted(2)
+                        onLoaded: internal.keep(this)
                         sourceComponent: Component {
                             WidgetKesTabMicrophone {
                                 objectName: "microphoneTab"
@@ -95,6 +130,9 @@ RoundedRectangle {
 
                     Loader {
                         id: productSettingsLoader
+
+                        active: internal.pageWanted(4)
+                        onLoaded: internal.keep(this)
 
                         // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
                         // tell that these ids are this file's own.

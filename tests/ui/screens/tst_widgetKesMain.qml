@@ -4,7 +4,8 @@ import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Widgets"
 
 // The headset screen: which page shows for each kind of device, the menu choosing the page,
-// the firmware-update request and the relayed attention request.
+// the pages built after the first one, the firmware-update request and the relayed attention
+// request.
 TestCase {
     id: testCase
     name: "WidgetKesMain"
@@ -46,6 +47,20 @@ TestCase {
         return found
     }
 
+    // Whether the pages' loaders (the page at 3 has none) are all done.
+    function pagesBuilt(screen, indexes) {
+        const pages = child(screen, "pages")
+        return indexes.every(index => pages.children[index].status === Loader.Ready)
+    }
+
+    // A screen on view (enabled), with all its pages built.
+    function createScreen() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        verify(screen)
+        tryVerify(() => pagesBuilt(screen, [0, 1, 2, 4]), 5000)
+        return screen
+    }
+
     function test_firstPage_data() {
         return [
             { tag: "full hardware", category: UIModel.Hardware, dongle: false, fwOnly: false, page: 0 },
@@ -67,7 +82,7 @@ TestCase {
 
     function test_menuChoosesThePage() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
-        const screen = createTemporaryObject(screenComponent, testCase)
+        const screen = createScreen()
         const pages = child(screen, "pages")
         mouseClick(child(screen, "menuItem1"))
         compare(pages.currentIndex, 1)
@@ -80,7 +95,7 @@ TestCase {
 
     function test_startFwUpdateShowsTheSettingsPage() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
-        const screen = createTemporaryObject(screenComponent, testCase)
+        const screen = createScreen()
         mouseClick(child(screen, "menuItem1"))
         screen.startFwUpdate()
         compare(child(screen, "pages").currentIndex, 4)
@@ -92,7 +107,7 @@ TestCase {
 
     function test_alertIsRelayed() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
-        const screen = createTemporaryObject(screenComponent, testCase)
+        const screen = createScreen()
         alertSpy.target = screen
         child(screen, "productSettingsTab").alertRequested()
         compare(alertSpy.count, 1)
@@ -100,7 +115,7 @@ TestCase {
 
     function test_allPagesLiveTogether() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware, false, false, { noiseReduction: 0 })
-        const screen = createTemporaryObject(screenComponent, testCase)
+        const screen = createScreen()
         // The Sound and Microphone pages show the same noise-removal setting, shown or not.
         App.uiModel.settingsMediator.micFilter = 2
         compare(child(child(screen, "soundTab"), "micFilterGroup").currentIndex, 2)
@@ -121,7 +136,7 @@ TestCase {
 
     function test_microphonePage(data) {
         App.plugHeadset(data.type, data.category)
-        const screen = createTemporaryObject(screenComponent, testCase)
+        const screen = createScreen()
         const page = child(screen, "microphoneTab")
         // Only the owner can show it.
         child(screen, "menu").currentIndex = 2
@@ -132,5 +147,29 @@ TestCase {
         // The noise-removal tile keeps half of the row.
         const tile = child(page, "noiseRemovalTile")
         verify(Math.abs(tile.width - (page.width - 80 - 12) / 2) <= 1, "tile width " + tile.width)
+    }
+
+    // Until the screen is on view only its first page is built; a page chosen meanwhile is
+    // built at once. The others follow once the screen is on view.
+    function test_otherPagesFollowOnceOnView() {
+        App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
+        const screen = createTemporaryObject(screenComponent, testCase, { enabled: false })
+        const pages = child(screen, "pages")
+        verify(pagesBuilt(screen, [0]))
+        verify(child(screen, "soundTab").visible)
+        // Given a turn of the event loop, the other pages still wait for the screen to be on view.
+        waitForRendering(screen)
+        for (const index of [1, 2, 4])
+            compare(pages.children[index].active, false, "page " + index)
+
+        screen.startFwUpdate()
+        compare(pages.currentIndex, 4)
+        verify(child(screen, "productSettingsTab").visible)
+        verify(!child(screen, "soundTab").visible)
+        compare(pages.children[1].active, false)
+
+        screen.enabled = true
+        tryVerify(() => pagesBuilt(screen, [0, 1, 2, 4]), 5000)
+        compare(pages.currentIndex, 4)
     }
 }
