@@ -13,6 +13,7 @@
 #include "platform/NetworkUpdater.h"
 #include "support/MainWindowRun.h"
 #include "ui_mediators/UIKesFwMediator.h"
+#include "ui_models/UINotificationsModel.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -103,6 +104,8 @@ private:
     QObject* fwMediator() const { return m_app.uiModel()->property("fwMediator").value<QObject*>(); }
     // The texts of the rows that the notifications drawer lists, in order.
     QStringList listedTexts() const;
+    // Whether the notifications list the firmware offer.
+    bool offerListed() const;
     // The Settings page of the headset screen, shown by its side-menu entry.
     QQuickItem* showSettingsPage();
     // The rollback menu, opened by a right click on the headset's version on the Settings page.
@@ -165,6 +168,9 @@ void TestE2eLongLists::initTestCase()
     // The news and the offered firmware have come.
     QTRY_VERIFY_WITH_TIMEOUT(listedTexts().contains(NewsText(NewsCount)), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(fwMediator()->property("hasFwUpdate").toBool(), WaitMs);
+    // The headset screen's Settings page, built once the screen is on view, lists the offer
+    // among the notifications.
+    QTRY_VERIFY_WITH_TIMEOUT(offerListed(), WaitMs);
     // The rollback menu lists versions only where firmware can be installed; this system cannot,
     // so the mediator is told it is one that can (only the menu and the offer are used here).
     auto* mediator = qobject_cast<UIMediators::UIKesFwMediator*>(fwMediator());
@@ -185,6 +191,20 @@ void TestE2eLongLists::cleanup()
         if (!QTest::qWaitFor([popup] { return !popup || !popup->property("visible").toBool(); }, WaitMs))
             return;
     }
+}
+
+bool TestE2eLongLists::offerListed() const
+{
+    const auto* model = qobject_cast<const QAbstractItemModel*>(
+        m_app.getNotificationsMediator()->property("notificationsModel").value<QObject*>());
+    if (!model)
+        return false;
+    const int typeRole = model->roleNames().key("typeRole", -1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data(typeRole).toInt() == UIModels::UINotificationsModel::FwUpdate)
+            return true;
+    }
+    return false;
 }
 
 QStringList TestE2eLongLists::listedTexts() const

@@ -13,41 +13,69 @@ RoundedRectangle {
     signal alertRequested()
 
     // Shows the Settings page and presses its firmware button (nothing opens while no update is
-    // offered).
+    // offered); a page still being built has it pressed once built.
     function startFwUpdate() {
         menu.currentIndex = 4
         const page = productSettingsLoader.item as WidgetKesTabProductSettings
         if (page)
             page.startFwUpdate()
+        else
+            internal.fwUpdateAsked = true
     }
 
     QtObject {
         id: internal
 
         // The screen comes with the one page it shows first. The other pages are built once it
-        // is on view (the screen switch enables only the screen on view), each in an event-loop
-        // turn of its own, so that they never hold it up: a page built while the screen itself
-        // is being built would be waited for, as a part of it. A page chosen in the menu is built
-        // at once.
+        // is on view (the screen switch enables only the screen on view), one after the other,
+        // each a piece per frame, so that they hold up neither the screen nor the headset's
+        // values on it: a page built while the screen itself is being built would be waited
+        // for, as a part of it. A page chosen in the menu is built right away and comes once
+        // built.
         property bool firstPageBuilt: false
-        // The pages up to this index are wanted.
+        // The pages up to this index are wanted, besides the one chosen in the menu.
         property int pagesUpTo: -1
+        readonly property bool building: soundLoader.status === Loader.Loading
+                                         || eqLoader.status === Loader.Loading
+                                         || microphoneLoader.status === Loader.Loading
+                                         || productSettingsLoader.status === Loader.Loading
+        property bool fwUpdateAsked: false
 
         function pageWanted(index) {
             return index === menu.currentIndex || index <= pagesUpTo
         }
 
+        function isBuilt(page) {
+            return page !== null && (!(page instanceof Loader) || page.status === Loader.Ready)
+        }
+
+        // The page on view follows the menu once the chosen page is built; until then the one
+        // before stays, so that no page is ever on view half-built.
+        function followMenu() {
+            const chosen = pages.children[menu.currentIndex] ?? null
+            const shown = pages.children[pages.currentIndex] ?? null
+            if (isBuilt(chosen) || !isBuilt(shown))
+                pages.currentIndex = menu.currentIndex
+        }
+
         // A page once built stays: its loader's binding gives way to its value.
-        function keep(page) {
+        function pageBuilt(page) {
             page.active = true
             firstPageBuilt = true
+            followMenu()
+            const settings = productSettingsLoader.item as WidgetKesTabProductSettings
+            if (fwUpdateAsked && settings) {
+                fwUpdateAsked = false
+                settings.startFwUpdate()
+            }
         }
     }
 
     Timer {
         interval: 1
         repeat: true
-        running: root.enabled && internal.firstPageBuilt && internal.pagesUpTo < pages.children.length - 1
+        running: root.enabled && internal.firstPageBuilt && !internal.building
+                 && internal.pagesUpTo < pages.children.length - 1
         onTriggered: ++internal.pagesUpTo
     }
 
@@ -68,6 +96,8 @@ RoundedRectangle {
             bottomLeftRadius: root.bottomLeftRadius
             Layout.fillHeight: true
             Layout.preferredWidth: implicitWidth
+
+            onCurrentIndexChanged: internal.followMenu()
         }
 
         ColumnLayout {
@@ -89,14 +119,18 @@ RoundedRectangle {
                     id: pages
 
                     objectName: "pages"
-                    currentIndex: menu.currentIndex
+                    // The menu's choice, once built (internal.followMenu).
+                    currentIndex: 0
                     width: pageScroller.contentWidth
                     height: pageScroller.contentHeight
 
                     // Each page is built on its own (internal.pageWanted).
                     Loader {
+                        id: soundLoader
+
                         active: internal.pageWanted(0)
-                        onLoaded: internal.keep(this)
+                        asynchronous: true
+                        onLoaded: internal.pageBuilt(this)
                         sourceComponent: Component {
                             WidgetKesTabSound {
                                 objectName: "soundTab"
@@ -105,8 +139,11 @@ RoundedRectangle {
                     }
 
                     Loader {
+                        id: eqLoader
+
                         active: internal.pageWanted(1)
-                        onLoaded: internal.keep(this)
+                        asynchronous: true
+                        onLoaded: internal.pageBuilt(this)
                         sourceComponent: Component {
                             WidgetKesTabEq {
                                 objectName: "eqTab"
@@ -115,8 +152,11 @@ RoundedRectangle {
                     }
 
                     Loader {
+                        id: microphoneLoader
+
                         active: internal.pageWanted(2)
-                        onLoaded: internal.keep(this)
+                        asynchronous: true
+                        onLoaded: internal.pageBuilt(this)
                         sourceComponent: Component {
                             WidgetKesTabMicrophone {
                                 objectName: "microphoneTab"
@@ -132,7 +172,8 @@ RoundedRectangle {
                         id: productSettingsLoader
 
                         active: internal.pageWanted(4)
-                        onLoaded: internal.keep(this)
+                        asynchronous: true
+                        onLoaded: internal.pageBuilt(this)
 
                         // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
                         // tell that these ids are this file's own.

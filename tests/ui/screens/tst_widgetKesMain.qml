@@ -149,27 +149,45 @@ TestCase {
         verify(Math.abs(tile.width - (page.width - 80 - 12) / 2) <= 1, "tile width " + tile.width)
     }
 
-    // Until the screen is on view only its first page is built; a page chosen meanwhile is
-    // built at once. The others follow once the screen is on view.
+    // Until the screen is on view only its first page is built; a page chosen meanwhile comes
+    // once it is built, and the page before stays on view until then. The others follow once
+    // the screen is on view.
     function test_otherPagesFollowOnceOnView() {
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
         const screen = createTemporaryObject(screenComponent, testCase, { enabled: false })
         const pages = child(screen, "pages")
-        verify(pagesBuilt(screen, [0]))
+        tryVerify(() => pagesBuilt(screen, [0]), 5000)
         verify(child(screen, "soundTab").visible)
-        // Given a turn of the event loop, the other pages still wait for the screen to be on view.
+        // Given a frame, the other pages still wait for the screen to be on view.
         waitForRendering(screen)
         for (const index of [1, 2, 4])
             compare(pages.children[index].active, false, "page " + index)
 
-        screen.startFwUpdate()
-        compare(pages.currentIndex, 4)
-        verify(child(screen, "productSettingsTab").visible)
+        child(screen, "menu").currentIndex = 1
+        compare(pages.currentIndex, 0)
+        verify(child(screen, "soundTab").visible)
+        tryCompare(pages, "currentIndex", 1, 5000)
+        verify(child(screen, "eqTab").visible)
         verify(!child(screen, "soundTab").visible)
-        compare(pages.children[1].active, false)
+        compare(pages.children[4].active, false)
 
         screen.enabled = true
         tryVerify(() => pagesBuilt(screen, [0, 1, 2, 4]), 5000)
-        compare(pages.currentIndex, 4)
+        compare(pages.currentIndex, 1)
+    }
+
+    // The firmware request made before the Settings page is built shows that page once built
+    // (the button's press is then the page's own, tested with it).
+    function test_startFwUpdateBeforeTheSettingsPageIsBuilt() {
+        App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
+        const screen = createTemporaryObject(screenComponent, testCase, { enabled: false })
+        const pages = child(screen, "pages")
+        tryVerify(() => pagesBuilt(screen, [0]), 5000)
+        screen.startFwUpdate()
+        compare(child(screen, "menuItem4").checked, true)
+        compare(pages.currentIndex, 0)
+        tryCompare(pages, "currentIndex", 4, 5000)
+        verify(child(screen, "productSettingsTab").visible)
+        compare(child(screen, "popupLoader").status, Loader.Null)
     }
 }
