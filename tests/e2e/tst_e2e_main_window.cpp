@@ -6,6 +6,7 @@
 #include "HeadsetPlugging.h"
 
 #include "app/App.h"
+#include "support/FrameJudge.h"
 #include "support/MainWindowRun.h"
 #include "support/UrlCatcher.h"
 #include "ui_models/IUIModel.h"
@@ -60,6 +61,7 @@ private slots:
     void noDeviceSupportOpensItsPage();
     void pluggedHeadsetShowsItsScreen();
     void sideMenuEntriesChangePages();
+    void equalizerChosenAsTheScreenComes();
     void soundPageControlsWriteToTheHeadset();
     void gameChatDialByMouseAndKeyboard();
     void equalizerPresetIsWritten();
@@ -325,6 +327,38 @@ void TestE2eMainWindow::sideMenuEntriesChangePages()
     }
     QVERIFY2(shown.contains(1) && shown.contains(4) && shown.contains(0) && !shown.contains(3),
              QByteArray::number(shown.size()));
+}
+
+// The headset screen comes with its first page, and the others are built after it. A click on
+// the Equalizer's entry the moment the screen comes (most likely before that page is built)
+// shows the page once built; no frame in between shows a screen or page half-built.
+void TestE2eMainWindow::equalizerChosenAsTheScreenComes()
+{
+    Unplug(m_headset);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetNoDevice"), WaitMs);
+    int partialFrames = 0;
+    const auto judge = connect(window(), &QQuickWindow::afterAnimating, this, [this, &partialFrames] {
+        QQuickItem* screen = FrameJudge::LoadedItem(window(), "mainLoader");
+        if (FrameJudge::OnView(screen) && !FrameJudge::IsWhole(screen))
+            ++partialFrames;
+    });
+    m_headset = PlugKestrin(0x4B2E, &m_state);
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            return IsA(loaded("mainLoader"), "WidgetKesMain") && page("menuItem1") && page("menuItem1")->isEnabled();
+        },
+        WaitMs));
+    const bool builtBefore = page("eqTab") != nullptr;
+    click(page("menuItem1"));
+    QTRY_COMPARE_WITH_TIMEOUT(page("pages")->property("currentIndex").toInt(), 1, WaitMs);
+    QVERIFY(page("eqTab")->isVisible());
+    QVERIFY(FrameJudge::IsWhole(page("eqTab")));
+    QVERIFY(QTest::qWaitFor([this] { return page("productSettingsTab") != nullptr; }, WaitMs));
+    disconnect(judge);
+    QCOMPARE(partialFrames, 0);
+    qInfo("the Equalizer page was %s when its entry was clicked", builtBefore ? "already built" : "not built yet");
+    click(page("menuItem0"));
+    QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 0);
 }
 
 void TestE2eMainWindow::soundPageControlsWriteToTheHeadset()

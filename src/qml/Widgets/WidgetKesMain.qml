@@ -32,7 +32,6 @@ RoundedRectangle {
         // values on it: a page built while the screen itself is being built would be waited
         // for, as a part of it. A page chosen in the menu is built right away and comes once
         // built.
-        property bool firstPageBuilt: false
         // The pages up to this index are wanted, besides the one chosen in the menu.
         property int pagesUpTo: -1
         readonly property bool building: soundLoader.status === Loader.Loading
@@ -61,7 +60,6 @@ RoundedRectangle {
         // A page once built stays: its loader's binding gives way to its value.
         function pageBuilt(page) {
             page.active = true
-            firstPageBuilt = true
             followMenu()
             const settings = productSettingsLoader.item as WidgetKesTabProductSettings
             if (fwUpdateAsked && settings) {
@@ -74,7 +72,7 @@ RoundedRectangle {
     Timer {
         interval: 1
         repeat: true
-        running: root.enabled && internal.firstPageBuilt && !internal.building
+        running: root.enabled && !internal.building && internal.isBuilt(pages.children[pages.currentIndex] ?? null)
                  && internal.pagesUpTo < pages.children.length - 1
         onTriggered: ++internal.pagesUpTo
     }
