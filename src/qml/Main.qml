@@ -59,7 +59,8 @@ Window {
         // the window manager would draw a second title bar above ours, so the window asks for
         // none and moves and resizes itself through the window manager.
         readonly property bool isFrameless: !isWindows && !isMacOS
-        readonly property int flags: isFrameless ? Qt.Window | Qt.FramelessWindowHint : Qt.Window
+        // Added, not or-ed, for the reason given at the resize areas (ItemWindowChrome).
+        readonly property int flags: isFrameless ? Qt.Window + Qt.FramelessWindowHint : Qt.Window
         readonly property Component titleBarComponent: isMacOS ? titleBarMacOSComponent.get() : titleBarWindowsComponent.get()
 
         // The window is shown once the title bar is whole, never without it; the content area below

@@ -10,6 +10,12 @@ T.CheckBox {
 
     property string hint: ""
 
+    // Typed, so that it is compiled ahead of time: the image's binding runs in the interpreter,
+    // which must not look up an enum of the Qt namespace (see ZelFocusRing).
+    function fullyChecked(): bool {
+        return control.checkState === Qt.Checked
+    }
+
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
 
@@ -22,8 +28,7 @@ T.CheckBox {
         width: 20
         height: 20
         // A partially checked box shows the unchecked image.
-        source: App.theme.resourcesPath + "images/checkbox/"
-                + (control.checkState === Qt.Checked ? "on.svg" : "off.svg")
+        source: App.theme.resourcesPath + "images/checkbox/" + (control.fullyChecked() ? "on.svg" : "off.svg")
 
         ZelFocusRing {
             control: control

@@ -26,8 +26,7 @@ Rectangle {
     color: "transparent"
     border.width: 2
     border.color: App.theme.colorStatusAvailable
-    visible: control.activeFocus && (reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason
-                                     || reason === Qt.ShortcutFocusReason || reason === Qt.OtherFocusReason)
+    visible: control.activeFocus && ring.shownFor(ring.reason)
     z: 1
 
     // A press of the pointer on a control that shows the ring (given on opening, say) turns to
@@ -59,7 +58,20 @@ Rectangle {
 
     function takeReason() {
         const given = control.focusReason
-        if (control.activeFocus && given !== Qt.ActiveWindowFocusReason && given !== Qt.PopupFocusReason)
+        if (control.activeFocus && ring.takes(given))
             reason = given
+    }
+
+    // The reasons are compared in typed functions, which Qt 6.4 compiles ahead of time. What reads
+    // the untyped control runs in the interpreter, and the interpreter's first look-up of an enum
+    // of the Qt namespace builds the table of all of them: some 4 ms, here at the first focus,
+    // elsewhere while the window is built. Compiled code looks an enum up on its own.
+    function shownFor(given: int): bool {
+        return given === Qt.TabFocusReason || given === Qt.BacktabFocusReason || given === Qt.ShortcutFocusReason
+               || given === Qt.OtherFocusReason
+    }
+
+    function takes(given: int): bool {
+        return given !== Qt.ActiveWindowFocusReason && given !== Qt.PopupFocusReason
     }
 }

@@ -172,6 +172,9 @@ Item {
         property bool pressed: false
         // The window manager cannot move the window (there is none): it follows the pointer.
         property bool byHand: false
+        // Read by a compiled binding, for the handler below, which runs in the interpreter (Qt
+        // 6.4 compiles no &): see the resize areas.
+        readonly property int leftButton: Qt.LeftButton
 
         parent: frame.titleBar
         target: null
@@ -185,7 +188,7 @@ Item {
             move.pressed = false
         }
         onCentroidChanged: {
-            if (!(centroid.pressedButtons & Qt.LeftButton))
+            if (!(centroid.pressedButtons & move.leftButton))
                 move.pressed = false
             // The window moves under the pointer, so the pointer comes back to where it was
             // pressed: each step moves the window by what the pointer moved since the last.
@@ -198,6 +201,9 @@ Item {
 
     // The resize areas, only while the window is windowed. Read through the attached property:
     // the window's own does not tell QML that a window made hidden has been shown.
+    // A corner's two edges are added (they are distinct bits): Qt 6.4's QML compiler turns no |
+    // into code, and a binding left to the interpreter must not look up an enum of the Qt
+    // namespace (see ZelFocusRing).
     ColumnLayout {
         objectName: "frameLayout"
         anchors.fill: parent
@@ -212,7 +218,7 @@ Item {
             Layout.maximumHeight: frame.borderSize
 
             ResizeArea {
-                edges: Qt.TopEdge | Qt.LeftEdge
+                edges: Qt.TopEdge + Qt.LeftEdge
                 cursorShape: Qt.SizeFDiagCursor
                 Layout.preferredWidth: frame.borderSize
                 Layout.fillHeight: true
@@ -224,7 +230,7 @@ Item {
                 Layout.fillHeight: true
             }
             ResizeArea {
-                edges: Qt.TopEdge | Qt.RightEdge
+                edges: Qt.TopEdge + Qt.RightEdge
                 cursorShape: Qt.SizeBDiagCursor
                 Layout.preferredWidth: frame.borderSize
                 Layout.fillHeight: true
@@ -263,7 +269,7 @@ Item {
             Layout.maximumHeight: frame.borderSize
 
             ResizeArea {
-                edges: Qt.BottomEdge | Qt.LeftEdge
+                edges: Qt.BottomEdge + Qt.LeftEdge
                 cursorShape: Qt.SizeBDiagCursor
                 Layout.preferredWidth: frame.borderSize
                 Layout.fillHeight: true
@@ -275,7 +281,7 @@ Item {
                 Layout.fillHeight: true
             }
             ResizeArea {
-                edges: Qt.BottomEdge | Qt.RightEdge
+                edges: Qt.BottomEdge + Qt.RightEdge
                 cursorShape: Qt.SizeFDiagCursor
                 Layout.preferredWidth: frame.borderSize
                 Layout.fillHeight: true
