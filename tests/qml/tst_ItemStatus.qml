@@ -69,10 +69,9 @@ TestCase {
     }
 
     function test_missingImageKeepsItsSquare() {
-        // The broken picture warns by design, once per load: its source, then the width and
-        // the height of the size it is drawn at (loaded at once, so always three).
-        for (let load = 0; load < 3; ++load)
-            ignoreWarning(/Cannot open|not found|No such file/)
+        // The broken picture warns by design, once per load. Made at the size it is drawn at, it
+        // is loaded once (any further warning fails the test).
+        ignoreWarning(/Cannot open|not found|No such file/)
         const item = createTemporaryObject(statusComponent, testCase,
                                            { text: "Connected", imageSource: App.theme.resourcesPath + "images/status/missing.svg" })
         const image = part(item, "image")

@@ -29,6 +29,9 @@ Item {
             // loaded apart, the picture would be missing from the frame that shows the new
             // text. These are small icons, drawn in well under a millisecond.
             asynchronous: false
+            // Made at the size the row gives it: a picture is drawn again at each new size.
+            width: App.theme.controlStatusHeight
+            height: App.theme.controlStatusHeight
 
             Layout.preferredWidth: App.theme.controlStatusHeight
             Layout.preferredHeight: App.theme.controlStatusHeight

@@ -153,6 +153,8 @@ ZelDrawer {
             ZelVectorImage {
                 objectName: "bell"
 
+                width: 80
+                height: 80
                 Layout.preferredWidth: 80
                 Layout.preferredHeight: 80
                 Layout.alignment: Qt.AlignHCenter

@@ -54,6 +54,8 @@ RoundedRectangle {
 
                 ZelVectorImage {
                     source: App.theme.resourcesPath + "images/logo-terms.svg"
+                    width: 96
+                    height: 80
                     Layout.preferredWidth: 96
                     Layout.preferredHeight: 80
                     Layout.alignment: Qt.AlignHCenter

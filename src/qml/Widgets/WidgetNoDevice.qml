@@ -45,6 +45,8 @@ RoundedRectangle {
             ZelVectorImage {
                 objectName: "logo"
                 source: App.theme.resourcesPath + "images/menu/logo-wide.svg"
+                width: 150
+                height: 24
                 Layout.preferredWidth: 150
                 Layout.preferredHeight: 24
                 Layout.margins: 32
