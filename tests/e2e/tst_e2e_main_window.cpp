@@ -214,12 +214,19 @@ void TestE2eMainWindow::legalTermsCheckBoxAnswersClicks()
     QQuickItem* continueButton = page("continueButton");
     QVERIFY(!continueButton->isEnabled());
     screenshot(QStringLiteral("01-legal-terms"));
+    // The box's picture follows its state.
+    const auto* box = agree->property("indicator").value<QQuickItem*>();
+    QVERIFY(box);
+    const auto picture = [box] { return box->property("source").toUrl().fileName(); };
+    QCOMPARE(picture(), QStringLiteral("off.svg"));
     click(agree);
     QTRY_VERIFY(agree->property("checked").toBool());
     QVERIFY(continueButton->isEnabled());
+    QCOMPARE(picture(), QStringLiteral("on.svg"));
     click(agree);
     QTRY_VERIFY(!agree->property("checked").toBool());
     QVERIFY(!continueButton->isEnabled());
+    QCOMPARE(picture(), QStringLiteral("off.svg"));
     // A click leaves no keyboard focus ring behind.
     QVERIFY(!find("focusRing", agree)->isVisible());
 }
