@@ -21,6 +21,8 @@
 
 #include <QCursor>
 #include <QFile>
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSslSocket>
@@ -142,8 +144,8 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
 
 App::~App()
 {
-    if (m_fontsRegistered.valid())
-        m_fontsRegistered.wait();
+    if (m_fontsThread.joinable())
+        m_fontsThread.join();
     // The headset UI model first: its device model stops its worker before the devices go.
     auto* kestrinModel = m_kestrinModel;
     m_kestrinModel = nullptr;
@@ -193,7 +195,18 @@ QObject* App::theme() const
 
 void App::registerFontsInBackground()
 {
-    m_fontsRegistered = std::async(std::launch::async, [] { return Theme::RegisterApplicationFonts(); });
+    std::promise<int> registered;
+    m_fontsRegistered = registered.get_future();
+    m_fontsThread = std::thread([registered = std::move(registered)]() mutable {
+        registered.set_value(Theme::RegisterApplicationFonts());
+        // Two more first-time costs that the first screen would otherwise pay on the GUI thread
+        // while the user waits, done here while that thread waits for the window's QML: the
+        // font database's list of the system's fonts (read at the first font look-up), and the
+        // image-format plugins (all loaded at the first picture's decoding). Both are shared by
+        // every thread once made; texts wait for the registration only.
+        QFontDatabase::families();
+        QImageReader::supportedImageFormats();
+    });
 }
 
 void App::waitForFonts()

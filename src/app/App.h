@@ -8,6 +8,7 @@
 
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class IncubationPacer;
@@ -226,8 +227,10 @@ private:
     QTimer* m_firstFrameSettle;
     // Outlives the engine that it paces: the engine is made after the application object.
     std::unique_ptr<IncubationPacer> m_incubationPacer;
-    // The registration of the application fonts, on a thread of its own from the start.
+    // The registration of the application fonts, on a thread of its own from the start, which
+    // then prepares what the first screen's texts and pictures need (joined at the end).
     std::future<int> m_fontsRegistered;
+    std::thread m_fontsThread;
     // Loads the TLS back end for the start-up checks, off the GUI thread.
     std::unique_ptr<QThread> m_tlsWarmUp;
 };
