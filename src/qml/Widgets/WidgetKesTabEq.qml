@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import QtQuick.Layouts
 
 import Velmor
@@ -58,14 +57,14 @@ Item {
         }
 
         function openLoadDialog() {
-            fileDialogLoader.open(openFileComponent)
+            fileDialogLoader.open(openFileComponent.get())
         }
 
         function openSaveDialog() {
             // The macOS dialog keeps its last folder and name; a fresh one proposes the name.
             if (Qt.platform.os === "osx")
                 fileDialogLoader.sourceComponent = undefined
-            fileDialogLoader.open(saveFileComponent, dialog => {
+            fileDialogLoader.open(saveFileComponent.get(), dialog => {
                 // A preset not named yet is proposed under its label, as an empty name cannot be
                 // saved.
                 dialog.defaultName = settingsMediator.getCurrentEqName()
@@ -482,45 +481,22 @@ Item {
         Component.onDestruction: item?.close()
     }
 
-    // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-    // tell that these ids are this file's own.
-    // qmllint disable unqualified
-    Component {
-        id: openFileComponent
+    // The file dialogs, each made on its first use (QtQuick.Dialogs is loaded then).
+    ItemLazyComponent { id: openFileComponent; file: "Items/ItemEqOpenFileDialog.qml" }
+    ItemLazyComponent { id: saveFileComponent; file: "Items/ItemEqSaveFileDialog.qml" }
 
-        FileDialog {
-            objectName: "openFileDialog"
-            title: qsTr("Please choose a file")
-            fileMode: FileDialog.OpenFile
-            nameFilters: ["Kestrin eq files (*.lvreq)"]
+    // The file the user chose: loaded into, or saved from, the current custom preset.
+    Connections {
+        target: fileDialogLoader.popup
 
-            onAccepted: internal.loadFile(selectedFile)
-        }
-    }
-    // qmllint enable unqualified
-
-    // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
-    // tell that these ids are this file's own.
-    // qmllint disable unqualified
-    Component {
-        id: saveFileComponent
-
-        FileDialog {
-            property string defaultName: ""
-
-            objectName: "saveFileDialog"
-            title: qsTr("Save as")
-            fileMode: FileDialog.SaveFile
-            // Qt's own dialog would label its accept button "Open" in save mode too.
-            acceptLabel: qsTr("Save")
-            nameFilters: ["Kestrin eq files (*.lvreq)"]
-            // The preset's name as a file name in the folder shown: encoded, so that a "#", "?"
-            // or "%" in it stays part of the name, and without a slash, which no file name holds.
-            selectedFile: currentFolder + "/" + encodeURIComponent(defaultName.replace(/\//g, "-"))
-
+        function onAccepted() {
+            const dialog = fileDialogLoader.popup
+            if (openFileComponent.holds(fileDialogLoader.sourceComponent)) {
+                internal.loadFile(dialog.selectedFile)
+                return
+            }
             // A typed name may come as a name in the folder shown rather than a file: URL.
-            onAccepted: internal.saveFile(selectedFile, currentFolder)
+            internal.saveFile(dialog.selectedFile, dialog.currentFolder)
         }
     }
-    // qmllint enable unqualified
 }
