@@ -1,9 +1,10 @@
 // A storm of clicks on the real main window on a real X server while the emulated headset is
 // plugged, pulled and found again: with fixed random seeds, a click every few tens of
-// milliseconds on the side menu, the equalizer's presets, custom presets and bands, the Sound
-// page's button groups and the title bar, while the screens are built and rebuilt a step at a
-// time. The application must neither crash (a sanitised build stops at the first read of a freed
-// object) nor leave a layout stuck, and it must still show the headset screen at the end.
+// milliseconds on the side menu, the equalizer's presets, custom presets, bands, Load and Save
+// (whose file dialogs a later Escape closes), the Sound page's button groups and the title bar,
+// while the screens are built and rebuilt a step at a time. The application must neither crash
+// (a sanitised build stops at the first read of a freed object) nor leave a layout stuck, and it
+// must still show the headset screen at the end.
 
 #include "HeadsetPlugging.h"
 
@@ -34,7 +35,7 @@ const QStringList Targets = {
     QStringLiteral("preset10"),    QStringLiteral("bandSlider0"), QStringLiteral("bandSlider3"),
     QStringLiteral("bandSlider6"), QStringLiteral("bandSlider9"), QStringLiteral("micFilterGroup"),
     QStringLiteral("ancGroup"),    QStringLiteral("button8"),     QStringLiteral("button16"),
-    QStringLiteral("dragArea"),
+    QStringLiteral("dragArea"),    QStringLiteral("loadButton"),  QStringLiteral("saveButton"),
 };
 
 } // namespace

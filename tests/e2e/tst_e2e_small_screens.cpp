@@ -2,7 +2,8 @@
 // 1280x720, 1024x600 at 150 %), fitted to it as the program fits it at start: the window stays within the screen,
 // and the controls that did not fit before (noise removal, the fourth custom EQ preset, the low
 // end of a band slider, Factory Reset) are reached by the wheel and by the keyboard, then clicked
-// or keyed, and what they set reaches the emulated headset. The screen is named by
+// or keyed, and what they set reaches the emulated headset; the equalizer's Load and Save, reached
+// by the wheel and clicked, open their file dialogs inside the window. The screen is named by
 // VELMOR_TEST_SCREEN ("1366x768"), the scale by QT_SCALE_FACTOR.
 #include "HeadsetPlugging.h"
 #include "app/App.h"
@@ -40,6 +41,7 @@ private slots:
     void windowStaysWithinTheScreen();
     void noiseRemovalIsReached();
     void customPresetAndBandAreReached();
+    void eqFileDialogsOpenInsideTheWindow();
     void factoryResetIsReached();
     void settingsDrawerFits();
     void cleanupTestCase();
@@ -298,6 +300,42 @@ void TestE2eSmallScreens::customPresetAndBandAreReached()
     QVERIFY(tabTo(third));
     QTest::keyClick(window(), Qt::Key_Space);
     QTRY_COMPARE_WITH_TIMEOUT(int(m_state->eqIndex), 9, WaitMs);
+}
+
+void TestE2eSmallScreens::eqFileDialogsOpenInsideTheWindow()
+{
+    QQuickItem* page = showPage(1, "WidgetKesTabEq");
+    QVERIFY(page);
+    // Load and Save act on a custom preset only.
+    QQuickItem* fourth = FindVisual(page, QStringLiteral("preset10"));
+    QVERIFY(fourth);
+    QVERIFY(wheelIntoSight(fourth));
+    QVERIFY(ClickItem(window(), fourth));
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_state->eqIndex), 10, WaitMs);
+    for (const char* name : {"loadButton", "saveButton"}) {
+        QQuickItem* button = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((button = FindVisual(page, QLatin1String(name))) && button->isEnabled(), WaitMs);
+        QVERIFY2(wheelIntoSight(button), name);
+        QVERIFY2(ClickItem(window(), button), name);
+        QObject* dialog = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((dialog = OpenPopup(window(), "QQuickFileDialogImpl")) != nullptr, name, WaitMs);
+        QQuickItem* face = PopupFace(dialog);
+        QVERIFY2(face, name);
+        QTRY_VERIFY2(face->isVisible() && face->width() > 0, name);
+        const QRectF box = face->mapRectToScene(QRectF(0, 0, face->width(), face->height()));
+        QVERIFY2(QRectF(QPointF(0, 0), window()->size()).adjusted(-1, -1, 1, 1).contains(box),
+                 qPrintable(QStringLiteral("%1's dialog at %2,%3 %4x%5 in a window of %6x%7")
+                                .arg(QLatin1String(name))
+                                .arg(box.x())
+                                .arg(box.y())
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(window()->width())
+                                .arg(window()->height())));
+        screenshot(QStringLiteral("4-equalizer-") + QLatin1String(name));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY2_WITH_TIMEOUT(!dialog->property("visible").toBool(), name, WaitMs);
+    }
 }
 
 void TestE2eSmallScreens::factoryResetIsReached()
