@@ -871,6 +871,7 @@ void TestE2eMainWindow::cleanupTestCase()
 {
     m_run.reset();
     m_headset.reset();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 int main(int argc, char** argv)
