@@ -38,6 +38,20 @@ bool IsBuilding(QQuickItem* from)
     return false;
 }
 
+// Waits until a loader below `from` is building, looking after each turn of the event loop: a
+// screen built ahead while its device is set up may be whole within QTRY_VERIFY's 50 ms between
+// two looks.
+bool WaitUntilBuilding(QQuickItem* from)
+{
+    const QDeadlineTimer deadline(WaitMs);
+    while (!IsBuilding(from)) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(1);
+    }
+    return true;
+}
+
 } // namespace
 
 class TestE2eTeardown : public QObject {
@@ -89,7 +103,7 @@ void TestE2eTeardown::endsWhileBuilding()
             QTRY_VERIFY_WITH_TIMEOUT(IsA(Loaded(shown, "mainLoader"), "WidgetNoDevice"), WaitMs);
             QTRY_VERIFY_WITH_TIMEOUT(!IsBuilding(shown->contentItem()), WaitMs);
             headset = PlugKestrin(0x4B2E);
-            QTRY_VERIFY_WITH_TIMEOUT(IsBuilding(shown->contentItem()), WaitMs);
+            QVERIFY(WaitUntilBuilding(shown->contentItem()));
         }
         // Once the headset screen is on view, the no-device screen is built behind it, unless
         // a slow start has built it already.
