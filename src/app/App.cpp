@@ -114,6 +114,10 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
     // registered on a thread of their own from now on, while the window loads on this one.
     m_theme->setFontsGate([this] { waitForFonts(); });
     registerFontsInBackground();
+    // The desktop's animation setting takes a D-Bus round trip, longer when the portal must be
+    // started first: asked now on a thread of its own, it does not hold up the window, and the
+    // answer is there by the time a screen first needs it.
+    m_animationsQuery = std::thread([extensions = m_extensions.get()] { extensions->areAnimationsEnabled(); });
     setWindowCompositing(Platform::CreateWindowCompositing());
     initHwBus();
 
@@ -146,6 +150,8 @@ App::~App()
 {
     if (m_fontsThread.joinable())
         m_fontsThread.join();
+    if (m_animationsQuery.joinable())
+        m_animationsQuery.join();
     // The headset UI model first: its device model stops its worker before the devices go.
     auto* kestrinModel = m_kestrinModel;
     m_kestrinModel = nullptr;

@@ -231,6 +231,8 @@ private:
     // then prepares what the first screen's texts and pictures need (joined at the end).
     std::future<int> m_fontsRegistered;
     std::thread m_fontsThread;
+    // Asks the desktop for its animation setting at the start (joined at the end).
+    std::thread m_animationsQuery;
     // Loads the TLS back end for the start-up checks, off the GUI thread.
     std::unique_ptr<QThread> m_tlsWarmUp;
 };

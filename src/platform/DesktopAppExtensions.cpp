@@ -20,10 +20,11 @@ DesktopAppExtensions::~DesktopAppExtensions()
 bool DesktopAppExtensions::areAnimationsEnabled() const
 {
     // Read at the first question rather than when made: asking the desktop may take a round trip,
-    // and a start that only hands over to the running instance never asks.
-    if (!m_animationsEnabled)
-        m_animationsEnabled = m_services->readAnimationsEnabled().value_or(true);
-    return *m_animationsEnabled;
+    // and a start that only hands over to the running instance never asks. The application asks
+    // first on a thread of its own; a question meanwhile waits for that answer.
+    std::call_once(m_animationsRead,
+                   [this] { m_animationsEnabled = m_services->readAnimationsEnabled().value_or(true); });
+    return m_animationsEnabled;
 }
 
 void DesktopAppExtensions::beginActivity()

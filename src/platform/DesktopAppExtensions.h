@@ -8,7 +8,7 @@
 #include <QPointer>
 
 #include <memory>
-#include <optional>
+#include <mutex>
 
 namespace Platform {
 
@@ -21,7 +21,8 @@ public:
                                   QObject* parent = nullptr);
     ~DesktopAppExtensions() override;
 
-    // The desktop's setting as it was at the first call; true when it could not be read.
+    // The desktop's setting as it was at the first call; true when it could not be read. Callable
+    // from any thread: the desktop is asked once, and every caller gets that answer.
     bool areAnimationsEnabled() const override;
     // Only the outermost begin and end reach the system.
     void beginActivity() override;
@@ -30,7 +31,8 @@ public:
 
 private:
     std::unique_ptr<ISystemServices> m_services;
-    mutable std::optional<bool> m_animationsEnabled; // empty until first asked
+    mutable std::once_flag m_animationsRead;
+    mutable bool m_animationsEnabled = true; // set by the first question
     bool m_decorated = false;
     std::unique_ptr<QAbstractNativeEventFilter> m_filter; // null until decorated, or for good
     QPointer<QCoreApplication> m_decoratedApp;            // where the filter is installed

@@ -18,7 +18,6 @@ UIKesHeadMediator::UIKesHeadMediator(UIModels::IAppServices& app, DeviceModels::
     , m_model(model)
     , m_proxy(proxy)
     , m_osc(std::make_unique<UIKesOscMediator>())
-    , m_animationEnabled(app.areAnimationsEnabled())
     , m_calibrationTimer(new QTimer(this))
 {
     m_calibrationTimer->setSingleShot(true);
@@ -41,9 +40,16 @@ bool UIKesHeadMediator::hasHeadtracking() const
     return m_model.hasHeadtracking();
 }
 
+bool UIKesHeadMediator::isAnimationEnabled() const
+{
+    if (!m_animationEnabled)
+        m_animationEnabled = m_app.areAnimationsEnabled();
+    return *m_animationEnabled;
+}
+
 void UIKesHeadMediator::setAnimationEnabled(bool on)
 {
-    if (on == m_animationEnabled)
+    if (on == isAnimationEnabled())
         return;
     m_animationEnabled = on;
     emit animationEnabledChanged();

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -58,7 +59,7 @@ public:
     float getYaw() const { return m_yaw; }
     float getRoll() const { return m_roll; }
     bool hasHeadtracking() const;
-    bool isAnimationEnabled() const { return m_animationEnabled; }
+    bool isAnimationEnabled() const;
     void setAnimationEnabled(bool on);
     bool isStatusBarPolling() const { return m_statusBarPolling; }
     bool isOscEnabled() const { return m_oscEnabled; }
@@ -110,7 +111,9 @@ private:
     float m_yaw = 0.0f;
     float m_roll = 0.0f;
     bool m_oscEnabled = false;
-    bool m_animationEnabled;
+    // The application's setting, taken at the first question rather than at construction: the
+    // application may still be waiting for the desktop's answer then.
+    mutable std::optional<bool> m_animationEnabled;
     bool m_currentTabHt = false;
     bool m_statusBarPolling = false;
     bool m_calibrationActivity = false;

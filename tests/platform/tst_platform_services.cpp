@@ -17,14 +17,18 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <csignal>
+#include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace Platform;
@@ -33,6 +37,9 @@ namespace {
 
 struct ServiceLog {
     std::optional<bool> animations;
+    // Reads of the animation setting so far; each waits for `answer` when that is set.
+    std::atomic<int> animationReads{0};
+    std::shared_future<void> answer;
     bool offerFilter = false;
     std::vector<bool> keepAwakeCalls;
     int filtersMade = 0;
@@ -49,7 +56,13 @@ public:
         : m_log(log)
     {
     }
-    std::optional<bool> readAnimationsEnabled() override { return m_log.animations; }
+    std::optional<bool> readAnimationsEnabled() override
+    {
+        ++m_log.animationReads;
+        if (m_log.answer.valid())
+            m_log.answer.wait();
+        return m_log.animations;
+    }
     void keepSystemAwake(bool on) override { m_log.keepAwakeCalls.push_back(on); }
     std::unique_ptr<QAbstractNativeEventFilter> createNativeEventFilter() override
     {
@@ -111,6 +124,7 @@ private slots:
 
     void animationsSetting_data();
     void animationsSetting();
+    void animationsAskedFromTwoThreads();
     void activitiesNest();
     void unmatchedEndChangesNothing();
     void nativeWindowDecoratedOnce();
@@ -175,6 +189,34 @@ void TestPlatformServices::animationsSetting()
     // Read once: a later change of the desktop's setting does not reach this run.
     log.animations = !enabled;
     QCOMPARE(extensions->areAnimationsEnabled(), enabled);
+}
+
+void TestPlatformServices::animationsAskedFromTwoThreads()
+{
+    // The application asks first on a thread of its own while the desktop takes its time; a
+    // question from the GUI thread meanwhile gets the same answer, and the desktop is asked once.
+    ServiceLog log;
+    log.animations = false;
+    std::promise<void> answer;
+    log.answer = answer.get_future().share();
+    const auto extensions = MakeExtensions(log);
+    bool answered = false;
+    const auto giveAnswer = [&answer, &answered] {
+        if (!std::exchange(answered, true))
+            answer.set_value();
+    };
+    std::future<bool> first;
+    std::future<bool> second;
+    // Whatever fails below, the desktop answers before the threads are waited for.
+    const auto answerAtTheEnd = qScopeGuard(giveAnswer);
+    first = std::async(std::launch::async, [&extensions] { return extensions->areAnimationsEnabled(); });
+    QTRY_COMPARE(log.animationReads.load(), 1);
+    second = std::async(std::launch::async, [&extensions] { return extensions->areAnimationsEnabled(); });
+    giveAnswer();
+    QCOMPARE(first.get(), false);
+    QCOMPARE(second.get(), false);
+    QCOMPARE(extensions->areAnimationsEnabled(), false);
+    QCOMPARE(log.animationReads.load(), 1);
 }
 
 void TestPlatformServices::activitiesNest()

@@ -21,10 +21,16 @@ public:
     void selectDevice(int type) override { selected.append(type); }
     void beginActivity() override { ++activities; }
     void endActivity() override { --activities; }
-    bool areAnimationsEnabled() const override { return true; }
+    bool areAnimationsEnabled() const override
+    {
+        ++animationQuestions;
+        return animationsEnabled;
+    }
 
     QList<int> selected;
     int activities = 0;
+    bool animationsEnabled = true;
+    mutable int animationQuestions = 0;
 
 private:
     Preferences* m_preferences;

@@ -187,6 +187,17 @@ private slots:
         QVERIFY(!f.head->isAnimationEnabled());
     }
 
+    void animationSettingTakenAtTheFirstQuestion()
+    {
+        // The application may still be waiting for the desktop's answer while the mediator is made.
+        Fixture f;
+        QCOMPARE(f.app.animationQuestions, 0);
+        f.app.animationsEnabled = false;
+        QVERIFY(!f.head->isAnimationEnabled());
+        QVERIFY(!f.head->isAnimationEnabled());
+        QCOMPARE(f.app.animationQuestions, 1);
+    }
+
     void pollingModeFollowsThePage_data()
     {
         QTest::addColumn<bool>("headTracking");
