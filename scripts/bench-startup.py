@@ -39,6 +39,10 @@ With --floor-parts the floor window also runs with each group of its parts left 
 (controls: Templates and Quick Layouts; pictures; texts with the application fonts; the request),
 and with all of them left out, so that the figures show what each costs.
 
+With --desktop every program runs in a desktop session: a session bus of the benchmark's own, on
+which the desktop portal answers the settings that the application asks for (after
+--portal-delay-ms, as a portal that is still starting does). Without it no session bus is found.
+
 With --compare DIR the product binary of a second build (an earlier tree, built the same way)
 runs interleaved with the first, with this build's probe and emulated headset, against the same
 bare window, and gets a column of its own.
@@ -51,7 +55,8 @@ itself with the program, so that no interpreter's process start is counted.
 
     scripts/bench-startup.py [--runs N] [--build-dir DIR] [--compare DIR] [--no-build]
                              [--platform offscreen] [--hold-s 10] [--cases none,legal,wired,dongle]
-                             [--cpus 2,3] [--floor-parts] [--stand-in]
+                             [--cpus 2,3] [--floor-parts] [--stand-in] [--desktop]
+                             [--portal-delay-ms 0]
 """
 
 import argparse
@@ -76,7 +81,8 @@ def build(build_dir):
                        check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "--target", "bench_startup_bare",
                     "bench_startup_floor", "bench_startup_app", "bench_startup_launch",
-                    "bench_startup_product_probe", "bench_startup_headset", "velmor", "--", "-j4"], check=True,
+                    "bench_startup_product_probe", "bench_startup_headset", "bench_startup_desktop", "velmor",
+                    "--", "-j4"], check=True,
                    stdout=subprocess.DEVNULL)
 
 
@@ -97,6 +103,57 @@ CASES = {"none": ("none", True), "legal": ("none", False), "wired": ("wired", Tr
 
 
 FLOOR_PARTS = ("controls", "pictures", "texts", "request")
+
+
+# A session bus address where no bus listens: the runs find none.
+NO_BUS = "unix:path=/nonexistent/velmor-bench-no-bus"
+
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%s</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class DesktopSession:
+    """A session bus of the benchmark's own (no service of the machine is started on it) with the
+    desktop portal's settings on it, as a desktop session has them."""
+
+    def __init__(self, bench_dir, portal_delay_ms):
+        self.folder = tempfile.mkdtemp(prefix="velmor-bench-bus-")
+        config = os.path.join(self.folder, "bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG % os.path.join(self.folder, "bus"))
+        self.daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
+                                        "--print-address=1"], stdout=subprocess.PIPE)
+        self.address = self.daemon.stdout.readline().decode().strip()
+        self.portal = None
+        if not self.address:
+            self.close()
+            sys.exit("dbus-daemon printed no address")
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address,
+                   VELMOR_BENCH_PORTAL_DELAY_MS=str(portal_delay_ms))
+        self.portal = subprocess.Popen([os.path.join(bench_dir, "bench_startup_desktop")], env=env,
+                                       stdout=subprocess.PIPE)
+        if self.portal.stdout.readline().decode().strip() != "ready":
+            self.close()
+            sys.exit("the benchmark's desktop portal did not start")
+
+    def close(self):
+        for process in (self.portal, self.daemon):
+            if process and process.poll() is None:
+                process.terminate()
+                process.wait(timeout=10)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", extra_env=None):
@@ -179,6 +236,11 @@ def main():
                         help="also run the floor window without each group of its parts, and without all")
     parser.add_argument("--stand-in", action="store_true",
                         help="also run the stand-in executable beside the product binary")
+    parser.add_argument("--desktop", action="store_true",
+                        help="run in a desktop session: a session bus of the benchmark's own with the "
+                             "desktop portal's settings on it (without: no session bus)")
+    parser.add_argument("--portal-delay-ms", type=int, default=0,
+                        help="with --desktop: how long the portal takes to answer (one that is starting)")
     args = parser.parse_args()
     runs = max(args.runs, 10)
     cases = args.cases.split(",")
@@ -187,6 +249,10 @@ def main():
         build(args.build_dir)
     if args.cpus:
         os.sched_setaffinity(0, {int(cpu) for cpu in args.cpus.split(",")})
+    # Every run finds the same session bus: the benchmark's own desktop session, or none.
+    desktop = DesktopSession(os.path.join(args.build_dir, "tests", "benchmarks", "startup"),
+                             args.portal_delay_ms) if args.desktop else None
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.address if desktop else NO_BUS
 
     bench_dir = os.path.join(args.build_dir, "tests", "benchmarks", "startup")
     bare = os.path.join(bench_dir, "bench_startup_bare")
@@ -254,11 +320,15 @@ def main():
                     results[(name, case)].append(values)
     finally:
         shutil.rmtree(scratch_root, ignore_errors=True)
+        if desktop:
+            desktop.close()
 
     load_after = os.getloadavg()[0]
     print("Start-up, median of %d interleaved runs each, QT_QPA_PLATFORM=%s, pinned to cores %s, "
           "load average %.1f at the start and %.1f at the end, on %d cores"
           % (runs, args.platform, args.cpus or "(none)", load_before, load_after, os.cpu_count()))
+    print("session bus: %s" % ("the benchmark's own, with the desktop portal answering after %d ms"
+                                % args.portal_delay_ms if desktop else "none"))
     print("bare window: first frame %.1f ms, peak memory over %g s %.1f MB"
           % (median(bare_runs, "first_frame_ms"), args.hold_s, median(bare_runs, "peak_mb")))
     text_frame = median(text_runs, "first_frame_ms")

@@ -66,6 +66,7 @@ QList<QStringList> FakePortalSettings::reads() const
 
 QDBusVariant FakePortalSettings::Read(const QString& group, const QString& key)
 {
+    QThread::msleep(static_cast<unsigned long>(m_answerDelayMs.load()));
     QMutexLocker lock(&m_mutex);
     m_reads.append({group, key});
     for (const Entry& entry : std::as_const(m_entries)) {

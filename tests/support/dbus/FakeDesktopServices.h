@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QVariant>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -47,6 +48,8 @@ public:
     // The value for namespace `group` and `key`; `wrapped` answers it in two variants, as older
     // portals do.
     void setValue(const QString& group, const QString& key, const QVariant& value, bool wrapped = false);
+    // Each answer comes this long after the question, as from a portal that is still starting.
+    void setAnswerDelay(int ms) { m_answerDelayMs = ms; }
     QList<QStringList> reads() const;
 
 public slots:
@@ -59,6 +62,7 @@ private:
         bool wrapped;
     };
     mutable QMutex m_mutex;
+    std::atomic<int> m_answerDelayMs{0};
     QList<Entry> m_entries;
     QList<QStringList> m_reads;
 };
