@@ -108,52 +108,24 @@ FLOOR_PARTS = ("controls", "pictures", "texts", "request")
 # A session bus address where no bus listens: the runs find none.
 NO_BUS = "unix:path=/nonexistent/velmor-bench-no-bus"
 
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=%s</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-  </policy>
-</busconfig>
-"""
-
 
 class DesktopSession:
-    """A session bus of the benchmark's own (no service of the machine is started on it) with the
-    desktop portal's settings on it, as a desktop session has them."""
+    """The benchmark's desktop session (bench_startup_desktop): a session bus of its own, on which
+    nothing of the machine's is started, with the desktop portal's settings on it."""
 
     def __init__(self, bench_dir, portal_delay_ms):
-        self.folder = tempfile.mkdtemp(prefix="velmor-bench-bus-")
-        config = os.path.join(self.folder, "bus.conf")
-        with open(config, "w") as f:
-            f.write(BUS_CONFIG % os.path.join(self.folder, "bus"))
-        self.daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
-                                        "--print-address=1"], stdout=subprocess.PIPE)
-        self.address = self.daemon.stdout.readline().decode().strip()
-        self.portal = None
-        if not self.address:
+        env = dict(os.environ, VELMOR_BENCH_PORTAL_DELAY_MS=str(portal_delay_ms))
+        self.process = subprocess.Popen([os.path.join(bench_dir, "bench_startup_desktop")], env=env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        word, _, self.address = self.process.stdout.readline().decode().strip().partition(" ")
+        if word != "ready" or not self.address:
             self.close()
-            sys.exit("dbus-daemon printed no address")
-        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address,
-                   VELMOR_BENCH_PORTAL_DELAY_MS=str(portal_delay_ms))
-        self.portal = subprocess.Popen([os.path.join(bench_dir, "bench_startup_desktop")], env=env,
-                                       stdout=subprocess.PIPE)
-        if self.portal.stdout.readline().decode().strip() != "ready":
-            self.close()
-            sys.exit("the benchmark's desktop portal did not start")
+            sys.exit("the benchmark's desktop session did not start")
 
     def close(self):
-        for process in (self.portal, self.daemon):
-            if process and process.poll() is None:
-                process.terminate()
-                process.wait(timeout=10)
-        shutil.rmtree(self.folder, ignore_errors=True)
+        # It ends its bus and itself once its standard input closes.
+        self.process.stdin.close()
+        self.process.wait(timeout=30)
 
 
 def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", extra_env=None):
