@@ -221,12 +221,11 @@ def main():
         build(args.build_dir)
     if args.cpus:
         os.sched_setaffinity(0, {int(cpu) for cpu in args.cpus.split(",")})
-    # Every run finds the same session bus: the benchmark's own desktop session, or none.
-    desktop = DesktopSession(os.path.join(args.build_dir, "tests", "benchmarks", "startup"),
-                             args.portal_delay_ms) if args.desktop else None
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.address if desktop else NO_BUS
 
     bench_dir = os.path.join(args.build_dir, "tests", "benchmarks", "startup")
+    # Every run finds the same session bus: the benchmark's own desktop session, or none.
+    desktop = DesktopSession(bench_dir, args.portal_delay_ms) if args.desktop else None
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = desktop.address if desktop else NO_BUS
     bare = os.path.join(bench_dir, "bench_startup_bare")
     floor = os.path.join(bench_dir, "bench_startup_floor")
     launcher = os.path.join(bench_dir, "bench_startup_launch")
