@@ -115,8 +115,8 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
     m_theme->setFontsGate([this] { waitForFonts(); });
     registerFontsInBackground();
     // The desktop's animation setting takes a D-Bus round trip, longer when the portal must be
-    // started first: asked now on a thread of its own, it does not hold up the window, and the
-    // answer is there by the time a screen first needs it.
+    // started first: asked now on a thread of its own, it does not hold up the window. A screen
+    // that needs it before the answer has come waits for it.
     m_animationsQuery = std::thread([extensions = m_extensions.get()] { extensions->areAnimationsEnabled(); });
     setWindowCompositing(Platform::CreateWindowCompositing());
     initHwBus();
