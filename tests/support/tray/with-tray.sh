@@ -39,6 +39,4 @@ until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedes
     tries=$((tries + 1)); [ $tries -lt 400 ] || { echo "with-tray: no tray host" >&2; exit 1; }
     sleep 0.05
 done
-QT_QPA_PLATFORM=xcb
-export QT_QPA_PLATFORM
-xvfb-run -a -s "-screen 0 1600x1000x24" "$@"
+"$(dirname "$0")/../x11/on-x-server.sh" none "$@"
