@@ -8,6 +8,8 @@
 #   scripts/startup-film.sh [build dir, default build/bench-startup] [output dir, default film]
 #                           [seconds, default 2] [cases, default "none wired dongle"]
 set -euo pipefail
+# The X server comes from the tests' own launcher, which takes a free display however many run.
+root=$(dirname "$(realpath "$0")")/..
 build=$(realpath "${1:-build/bench-startup}")
 out=$(realpath -m "${2:-film}")
 seconds=${3:-2}
@@ -39,7 +41,7 @@ wait \$app_pid
 SCRIPT
     HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache \
         XDG_RUNTIME_DIR=$home TMPDIR=$home QT_QPA_PLATFORM=xcb \
-        xvfb-run -a -s "-screen 0 1280x720x24" bash "$home/film.sh" || true
+        "$root/tests/support/x11/on-x-server.sh" none 1280x720 bash "$home/film.sh" || true
     montage "$out/$case"/[0-9]*.png -tile 8x -geometry 320x180+2+2 -label '%t' "$out/$case-sheet.png"
     rm -rf "$home"
 done

@@ -5,6 +5,8 @@
 # headset and saves whole-screen PNGs (needs the Debian packages xvfb, openbox and imagemagick).
 #   scripts/window-screenshots.sh [build dir, default build/test] [output dir, default screenshots]
 set -euo pipefail
+# The X server comes from the tests' own launcher, which takes a free display however many run.
+root=$(dirname "$(realpath "$0")")/..
 build=$(realpath "${1:-build/test}")
 out=$(realpath -m "${2:-screenshots}")
 test_bin="$build/tests/e2e/tst_e2e_main_window"
@@ -19,7 +21,7 @@ for wm in openbox none; do
     [ "$wm" = none ] && extra=onlyTheBorderStartsAResize
     HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache TMPDIR=$home \
         VELMOR_SCREENSHOT_DIR="$out/$wm" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 \
-        xvfb-run -a -s "-screen 0 1600x1000x24" sh -c "$launch \"$test_bin\" $steps $extra"
+        "$root/tests/support/x11/on-x-server.sh" none sh -c "$launch \"$test_bin\" $steps $extra"
     rm -rf "$home"
 done
 echo "pictures in $out/openbox and $out/none"
