@@ -240,8 +240,13 @@ QNetworkReply* UpdateFetcher::get(const QUrl& url, const char* what, bool follow
     request.setRawHeader("Accept-Encoding", "identity");
     if (followRedirects)
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (m_sslConfiguration)
-        request.setSslConfiguration(*m_sslConfiguration);
+    // HTTP/1.1 only, also in the TLS handshake: these few small files need no multiplexing, and
+    // HTTP/2's framing would bring in what the rules above do not bound (header frames the
+    // network layer buffers without limit) and bodies whose end they do not know.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QSslConfiguration tls = m_sslConfiguration ? *m_sslConfiguration : request.sslConfiguration();
+    tls.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+    request.setSslConfiguration(tls);
     return m_manager->get(request);
 }
 

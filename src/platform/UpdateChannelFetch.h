@@ -25,6 +25,8 @@ namespace Platform {
 // limit), once its grace time is over when its average rate falls below a minimum, and after a
 // total time cap.
 //
+// Every request asks for HTTP/1.1 alone, in the TLS handshake too.
+//
 // The reply handlers run with the owner as their context object, so none runs after the owner is
 // gone. GUI thread only.
 class UpdateFetcher {

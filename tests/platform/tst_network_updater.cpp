@@ -1459,6 +1459,59 @@ private slots:
 
     // ---- Serial-device firmware ----
 
+    // The hosts offer HTTP/2, which these few small files do not need: every request asks for
+    // HTTP/1.1 alone in its TLS handshake, so a server that prefers HTTP/2 still answers it in
+    // HTTP/1.1.
+    void everyRequestAsksForHttp11Only()
+    {
+        m_server->offerHttp2();
+        const QString installer = m_server->origin("/dl/VelmorSetup-1.3.0.exe");
+        serveAppManifest("1.3.0", installer);
+        m_server->serve("/dl/VelmorSetup-1.3.0.exe", "installer 1.3.0");
+        m_server->serve(c_feed, Json("{ 'notifications': [] }"));
+        serveKestrinFw(DeviceType::kestrin_2, "2.1.0");
+        m_server->serve("/kes2/kestrin-2-rollback.json", Json("{ 'firmwares': [ { 'version': '2.0.0', 'link': '" +
+                                                              m_server->origin("/r/2.0.0.json").toUtf8() + "' } ] }"));
+        m_server->serve(c_solvarine,
+                        Json("{ 'version': '0.9', 'link': '" + m_server->origin("/slv/fw.ldr").toUtf8() + "' }"));
+        m_server->serve("/slv/fw.ldr", Bin("loader image"));
+
+        auto updater = makeUpdater();
+        QSignalSpy news(updater.get(), &NetworkUpdater::sigNotificationsUpdated);
+        updater->checkForAppUpdate();
+        updater->checkForNotifications();
+        updater->checkForKestrinFw(DeviceType::kestrin_2);
+        updater->checkForKestrinRollbackFws(DeviceType::kestrin_2, 0);
+        updater->checkForSolvarineFw();
+        QTRY_COMPARE_WITH_TIMEOUT(updater->getAppUpdateStatus(), Status::Available, WaitMs);
+        updater->downloadAppUpdate();
+        QTRY_COMPARE_WITH_TIMEOUT(updater->getAppUpdateStatus(), Status::Ready, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(news.count(), 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(updater->getKestrinFwStatus(DeviceType::kestrin_2), Status::Ready, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(updater->hasSolvarineFwUpdate(), WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(updater->getAvailableKestrinFwNames(DeviceType::kestrin_2), QStringList{"2.0.0"},
+                                  WaitMs);
+
+        // Each request on a connection of its own (the server closes every one).
+        QStringList asked = m_server->requests();
+        asked.sort();
+        QStringList expected{c_app,
+                             "/dl/VelmorSetup-1.3.0.exe",
+                             c_feed,
+                             ManifestPath(DeviceType::kestrin_2),
+                             "/kes2/kestrin-2-rollback.json",
+                             c_solvarine,
+                             "/slv/fw.ldr"};
+        for (KestrinHwType hw : Enumer<KestrinHwType>::Values())
+            expected << ImagePath(DeviceType::kestrin_2, "2.1.0", hw);
+        expected.sort();
+        QCOMPARE(asked, expected);
+        const QList<QByteArray> protocols = m_server->negotiatedProtocols();
+        QCOMPARE(protocols.size(), expected.size());
+        for (const QByteArray& protocol : protocols)
+            QCOMPARE(protocol, QByteArray("http/1.1"));
+    }
+
     void solvarineFirmware()
     {
         m_server->serve(c_solvarine,
