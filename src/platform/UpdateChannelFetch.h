@@ -40,7 +40,7 @@ public:
         // Binary bodies are handed to `write` piece by piece as they arrive (false: the download
         // is given up, `problem` says why); the others are kept in memory for the body handler.
         std::function<bool(QNetworkReply*, const QByteArray&, QString& problem)> write;
-        // A binary body that starts like any text is refused too (firmware images).
+        // A binary body that is text, in any common encoding, is refused too (firmware images).
         bool textRefused = false;
     };
 
