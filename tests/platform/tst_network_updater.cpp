@@ -683,9 +683,10 @@ private slots:
             << "the server sent a JSON document, not a binary file";
         QTest::newRow("image plain text") << "ps_headset" << QByteArray("The file you asked for cannot be found.")
                                           << Fault::None << true << "the server sent text, not a binary file";
-        QTest::newRow("image text in UTF-8")
-            << "ps_headset" << QByteArray("Fichier introuvable \xE2\x80\x94 r\xC3\xA9essayez") << Fault::None << true
-            << "the server sent text, not a binary file";
+        QTest::newRow("image text in UTF-8") << "ps_headset"
+                                             << QByteArray("Fichier introuvable \xE2\x80\x94 r\xC3\xA9"
+                                                           "essayez")
+                                             << Fault::None << true << "the server sent text, not a binary file";
         QTest::newRow("image text in Windows-1252")
             << "ps_dongle" << QByteArray("Wartungsarbeiten \x96 bitte sp\xE4ter erneut versuchen \x85") << Fault::None
             << true << "the server sent text, not a binary file";
