@@ -7,11 +7,14 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QPoint>
 #include <QRect>
+#include <QSaveFile>
 #include <QSize>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTemporaryFile>
 
 #include <iterator>
 #include <map>
@@ -631,6 +634,43 @@ bool WriteIni(QIODevice& device, const QSettings::SettingsMap& map)
     return written;
 }
 
+// Why QSettings could not get to writing the file, found by taking its first steps again: it
+// opens the file for writing (or makes a file beside it when there is none), then makes and
+// writes its lock file, then opens the file it writes. The first step that fails now gives its
+// own reason, the system's; empty when they all succeed now.
+QString LockOrOpenFailure(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return QStringLiteral("it could not be opened for writing: %1").arg(file.errorString());
+    } else {
+        QTemporaryFile file(path);
+        if (!file.open())
+            return QStringLiteral("no file could be made in %1: %2").arg(info.absolutePath(), file.errorString());
+    }
+    // A lock file that is there already is another program's, which QSettings waits for.
+    const QString lockPath = path + QStringLiteral(".lock");
+    if (!QFileInfo(lockPath).exists() && !QFileInfo(lockPath).isSymLink()) {
+        QFile lock(lockPath);
+        if (!lock.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return QStringLiteral("its lock file %1 could not be made: %2").arg(lockPath, lock.errorString());
+        const QByteArray content = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+        const bool written = lock.write(content) == content.size() && lock.flush();
+        const QString why = lock.errorString();
+        lock.close();
+        lock.remove();
+        if (!written)
+            return QStringLiteral("its lock file %1 could not be written: %2").arg(lockPath, why);
+    }
+    QSaveFile save(path);
+    if (!save.open(QIODevice::WriteOnly))
+        return QStringLiteral("it could not be opened for writing: %1").arg(save.errorString());
+    save.cancelWriting();
+    return QString();
+}
+
 } // namespace
 
 SettingsFile::SettingsFile(const QString& path, QObject* parent)
@@ -662,11 +702,14 @@ bool SettingsFile::event(QEvent* event)
     // An update with nothing to write (a removed key that was never there, a file changed by
     // someone else only to be read again) does not reach the writer either; only a refused lock
     // or open leaves an access error behind.
-    if (!record.reached && !fileName().isEmpty() && status() == QSettings::AccessError)
+    if (!record.reached && !fileName().isEmpty() && status() == QSettings::AccessError) {
+        QString why = LockOrOpenFailure(fileName());
+        if (why.isEmpty())
+            why = QStringLiteral("it could not be locked or opened");
         GlobalLogger::Instance()->message(QtWarningMsg,
-                                          "The settings file %s could not be written (it could not be locked or "
-                                          "opened); the old file is kept and the settings stay in memory until a "
-                                          "later write",
-                                          qUtf8Printable(fileName()));
+                                          "The settings file %s could not be written (%s); the old file is kept and "
+                                          "the settings stay in memory until a later write",
+                                          qUtf8Printable(fileName()), qUtf8Printable(why));
+    }
     return handled;
 }

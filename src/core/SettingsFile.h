@@ -33,6 +33,7 @@ public:
 
 protected:
     // Where QSettings writes the changes it holds: a write that never reached the file (the
-    // file could not even be locked or opened, as on a disk without a free block) is logged too.
+    // file could not even be locked or opened, as on a disk without a free block or a read-only
+    // one) is logged too, with the reason the system gives for the step that failed.
     bool event(QEvent* event) override;
 };

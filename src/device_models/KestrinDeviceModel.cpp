@@ -118,7 +118,17 @@ bool KestrinDeviceModel::setAncMode(AncMode mode)
 
 bool KestrinDeviceModel::setVpLevel(uint8_t value)
 {
-    return queueChange(Setting::vpLevel, value);
+    const bool changed = value != getVpLevel();
+    if (!queueChange(Setting::vpLevel, value))
+        return false;
+    // The user's level is the one the headset should have from now on, even when it is still
+    // queued as the headset goes: owed after an interrupted EQ change, it is that level that the
+    // next set-up puts back.
+    uint16_t vid = 0;
+    uint16_t pid = 0;
+    if (changed && m_hw && m_devMain && m_devMain->getVidPid(vid, pid))
+        Devices::NoteVpLevelChosen(vid, pid, value);
+    return true;
 }
 
 bool KestrinDeviceModel::setAmpGain(uint8_t value)

@@ -198,8 +198,8 @@ bool KestrinDeviceImpl::setVpLevel(uint8_t value)
 {
     if (!m_impl->write(KestrinSetting::vpLevel, value))
         return false;
-    // A level the user chose replaces one owed from an interrupted EQ change.
-    ForgetVpLevelNotRestored(m_impl->vid, m_impl->pid);
+    // The headset has a level of the user's: one owed from an interrupted EQ change is settled.
+    ForgetVpLevelNotRestored(m_impl->vid, m_impl->pid, value);
     return true;
 }
 

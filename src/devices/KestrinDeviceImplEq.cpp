@@ -130,9 +130,9 @@ void KestrinDeviceImpl::Impl::reloadPresetOnKestrin2()
                                           "voice-prompt level %u not restored after the EQ upload, and not read back",
                                           unsigned(savedLevel));
     }
-    // Most often the headset was unplugged during the pause: its next set-up puts the level back.
-    if (savedLevel != 0)
-        NoteVpLevelNotRestored(vid, pid, savedLevel);
+    // Most often the headset was unplugged during the pause: its next set-up puts the level back,
+    // or the one the user chose since.
+    NoteVpLevelNotRestored(vid, pid, savedLevel);
 }
 
 bool KestrinDeviceImpl::loadEqBands(uint8_t eqIndex, std::vector<DeviceData::KestrinEqBandParams>& bands)

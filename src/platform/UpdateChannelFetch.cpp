@@ -8,6 +8,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -123,29 +125,97 @@ QByteArray SignificantStart(const QByteArray& head)
     return head.mid(at);
 }
 
-// True when `start` reads as text: printable ASCII, white space and whole UTF-8 sequences (one
-// cut at the end of `start` counts as whole). A firmware image starts with binary headers.
+// Bytes that text in no common encoding holds: the control characters other than white space
+// (and the escape that the ISO-2022 encodings switch with), and DEL. Binary data is full of them.
+bool IsControl(uint code)
+{
+    return (code < 0x20 && !IsBlank(char(code)) && code != 0x1B) || code == 0x7F;
+}
+
+// Text may hold a stray control character, one in 64 at most; binary data holds many more.
+bool FewControls(qsizetype controls, qsizetype size)
+{
+    return controls * 64 <= size;
+}
+
+// Tells the fill or padding of a binary image from text: a stretch of 16 characters that repeats
+// itself every one or two characters, with a character outside ASCII in it. (A line of blanks,
+// dashes or "-=" is ASCII; a word is no such stretch.)
+class FillDetector {
+public:
+    // Takes the next character; true once it ends such a stretch.
+    bool add(uint c)
+    {
+        const bool repeats = m_seen >= 2 && c == m_beforeLast;
+        m_run = repeats ? m_run + 1 : 0;
+        const bool fill = repeats && (c >= 0x80 || m_last >= 0x80) && m_run + 2 >= FillLength;
+        m_beforeLast = m_last;
+        m_last = c;
+        ++m_seen;
+        return fill;
+    }
+
+private:
+    static constexpr qsizetype FillLength = 16;
+    qsizetype m_seen = 0;
+    qsizetype m_run = 0;
+    uint m_last = 0;
+    uint m_beforeLast = 0;
+};
+
+// True when `start` reads as text in a byte-wide encoding: UTF-8, or any 8-bit or multi-byte
+// code page (Windows-1252 and the other Windows and ISO 8859 pages, KOI8, Shift JIS, GBK, Big5...),
+// whose characters are all printable bytes. So there is no NUL, hardly any other control byte,
+// and no fill.
+bool LooksLikeByteText(const QByteArray& start)
+{
+    qsizetype controls = 0;
+    FillDetector fill;
+    for (const char byte : start) {
+        const auto c = uchar(byte);
+        if (c == 0 || fill.add(c))
+            return false;
+        controls += IsControl(c) ? 1 : 0;
+    }
+    return FewControls(controls, start.size());
+}
+
+// True when `start` reads as UTF-16 text without a byte-order mark, in the byte order given:
+// no NUL character, hardly any control character or broken surrogate pair, and no fill; some of
+// it Latin (blanks, digits, punctuation, markup), and nearly all of it Latin or of one script
+// (sharing their high byte, as 0x04 for Cyrillic). Binary data read as UTF-16 has characters
+// from all over, or, where its 16-bit halves repeat, of more than one script.
+bool LooksLikeUtf16Text(const QByteArray& start, bool littleEndian)
+{
+    const qsizetype units = start.size() / 2;
+    if (units < 2)
+        return false;
+    qsizetype controls = 0;
+    FillDetector fill;
+    std::array<qsizetype, 256> highBytes{};
+    bool highSurrogate = false;
+    for (qsizetype i = 0; i < units; ++i) {
+        const auto first = uchar(start[2 * i]);
+        const auto second = uchar(start[2 * i + 1]);
+        const uint unit = littleEndian ? first | (second << 8) : (first << 8) | second;
+        if (unit == 0 || fill.add(unit))
+            return false;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        const bool broken = (highSurrogate != low) || unit >= 0xFFFE;
+        controls += broken || IsControl(unit) || (unit >= 0x80 && unit <= 0x9F) ? 1 : 0;
+        highSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
+        ++highBytes[unit >> 8];
+    }
+    const qsizetype latin = highBytes[0];
+    const qsizetype script = *std::max_element(highBytes.begin() + 1, highBytes.end());
+    return FewControls(controls, units) && latin * 16 >= units && (latin + script) * 4 >= units * 3;
+}
+
+// True when `start` reads as text in any common encoding. A firmware image starts with binary
+// headers.
 bool LooksLikeText(const QByteArray& start)
 {
-    qsizetype i = 0;
-    while (i < start.size()) {
-        const auto c = uchar(start[i]);
-        if (c < 0x80) {
-            if ((c < 0x20 && !IsBlank(char(c))) || c == 0x7F)
-                return false;
-            ++i;
-            continue;
-        }
-        const int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (more < 0 || (c == 0xC0 || c == 0xC1))
-            return false;
-        for (int k = 1; k <= more && i + k < start.size(); ++k) {
-            if ((uchar(start[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += 1 + more;
-    }
-    return true;
+    return LooksLikeByteText(start) || LooksLikeUtf16Text(start, true) || LooksLikeUtf16Text(start, false);
 }
 
 // ...or by its first bytes (after white space and byte-order marks): markup (HTML, XML, an
@@ -169,9 +239,10 @@ QString DocumentStart(const QByteArray& head, bool textRefused)
     return QString();
 }
 
-// How many first bytes of a binary body are looked at, after white space and byte-order marks;
+// How many first bytes of a binary body are looked at, after white space and byte-order marks
+// (enough for an image's binary headers to show past a readable name or version at its start);
 // and how much of those is read past before the body counts as blank.
-constexpr qsizetype DocumentHeadSize = 64;
+constexpr qsizetype DocumentHeadSize = 512;
 constexpr qsizetype DocumentLeadLimit = qsizetype(64) * 1024;
 
 // Why the headers of a body rule it out before it arrives; empty when they do not.
@@ -240,8 +311,13 @@ QNetworkReply* UpdateFetcher::get(const QUrl& url, const char* what, bool follow
     request.setRawHeader("Accept-Encoding", "identity");
     if (followRedirects)
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (m_sslConfiguration)
-        request.setSslConfiguration(*m_sslConfiguration);
+    // HTTP/1.1 only, also in the TLS handshake: these few small files need no multiplexing, and
+    // HTTP/2's framing would bring in what the rules above do not bound (header frames the
+    // network layer buffers without limit) and bodies whose end they do not know.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QSslConfiguration tls = m_sslConfiguration ? *m_sslConfiguration : request.sslConfiguration();
+    tls.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+    request.setSslConfiguration(tls);
     return m_manager->get(request);
 }
 

@@ -25,6 +25,8 @@ namespace Platform {
 // limit), once its grace time is over when its average rate falls below a minimum, and after a
 // total time cap.
 //
+// Every request asks for HTTP/1.1 alone, in the TLS handshake too.
+//
 // The reply handlers run with the owner as their context object, so none runs after the owner is
 // gone. GUI thread only.
 class UpdateFetcher {
@@ -38,7 +40,7 @@ public:
         // Binary bodies are handed to `write` piece by piece as they arrive (false: the download
         // is given up, `problem` says why); the others are kept in memory for the body handler.
         std::function<bool(QNetworkReply*, const QByteArray&, QString& problem)> write;
-        // A binary body that starts like any text is refused too (firmware images).
+        // A binary body that is text, in any common encoding, is refused too (firmware images).
         bool textRefused = false;
     };
 

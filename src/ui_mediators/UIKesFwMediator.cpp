@@ -153,7 +153,9 @@ void UIKesFwMediator::onModelReady()
                 clearRollbackChoice(type);
             m_rollbackRevision = revision;
         }
-        if (Platform::NetworkUpdater* nu = updater())
+        // The older versions are asked for only where one of them could be installed.
+        Platform::NetworkUpdater* nu = updater();
+        if (nu && m_services.fwInstallSupported)
             nu->checkForKestrinRollbackFws(type, m_rollbackRevision);
     }
 

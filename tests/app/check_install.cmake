@@ -43,6 +43,10 @@ file(READ "${PREFIX}/share/applications/velmor.desktop" entry)
 if(NOT entry MATCHES "\nExec=velmor\n" OR NOT entry MATCHES "\nIcon=velmor\n")
     message(FATAL_ERROR "the desktop entry does not start the installed program with its icon:\n${entry}")
 endif()
+# Firmware cannot be installed on this system: a search for it does not find the program.
+if(entry MATCHES "\nKeywords=[^\n]*[Ff]irmware")
+    message(FATAL_ERROR "the desktop entry offers what the program cannot do here:\n${entry}")
+endif()
 find_program(VALIDATE desktop-file-validate)
 if(VALIDATE)
     execute_process(COMMAND "${VALIDATE}" "${PREFIX}/share/applications/velmor.desktop"

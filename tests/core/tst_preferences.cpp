@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
@@ -65,6 +67,24 @@ void FreshLog()
 {
     QDir().mkpath(TestSupport::AppDataPath(QStringLiteral("Logs")));
     GlobalLogger::Instance()->initFile(TestSupport::AppDataPath(QStringLiteral("Logs/preferences.log")));
+}
+
+// The log's line on a settings file that could not be written, or an empty string.
+QString WriteFailureLine(const QString& logPath, const QString& path)
+{
+    const QString warning = QStringLiteral("The settings file %1 could not be written").arg(path);
+    const QStringList lines = QString::fromUtf8(ReadBytes(logPath)).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.contains(warning))
+            return line;
+    }
+    return QString();
+}
+
+// The system's words for an error number, as Qt's file classes give them.
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -405,8 +425,10 @@ private slots:
         QVERIFY(QFile::resize(filler, QFileInfo(filler).size() - freeBytes));
         prefs.setBool(Prop::minimize_to_tray, true);
         prefs.setKestrinEqNames(DeviceType::kestrin, KestrinHwType::xbox_headset, {"Late"});
-        const QString warning = QStringLiteral("The settings file %1 could not be written").arg(path);
-        QTRY_VERIFY_WITH_TIMEOUT(QString::fromUtf8(ReadBytes(logPath)).contains(warning), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!WriteFailureLine(logPath, path).isEmpty(), 10000);
+        // The system's reason, whether the lock file or the settings found no room.
+        const QString line = WriteFailureLine(logPath, path);
+        QVERIFY2(line.contains(SystemReason(ENOSPC)), qPrintable(line));
         QCOMPARE(ReadBytes(path), before);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  (QStringList{"filler", "settings.ini"}));
@@ -442,9 +464,53 @@ private slots:
             Preferences prefs;
             prefs.setBool(Prop::minimize_to_tray, true);
         }
-        const QString warning = QStringLiteral("The settings file %1 could not be written").arg(path);
-        QVERIFY2(QString::fromUtf8(ReadBytes(logPath)).contains(warning), ReadBytes(logPath).constData());
+        const QString line = WriteFailureLine(logPath, path);
+        QVERIFY2(line.contains(SystemReason(ENOSPC)), ReadBytes(logPath).constData());
         QCOMPARE(ReadBytes(path), before);
+    }
+
+    // A data folder on a read-only file system: the change stays in memory, and the log gives
+    // the system's reason instead of a guess between a lock and an open.
+    void readOnlyDataFolderIsLoggedWithTheSystemsReason()
+    {
+        const QString folder = TestSupport::AppDataPath();
+        if (!TestSupport::IsFullDiskRun())
+            VELMOR_RUN_ON_READ_ONLY_DISK(folder, "TestPreferences", "readOnlyDataFolderIsLoggedWithTheSystemsReason");
+        const QString logPath = QDir::cleanPath(folder + QStringLiteral("/../read-only-folder.log"));
+        GlobalLogger::Instance()->initFile(logPath);
+        const QString path = SettingsPath();
+        Preferences prefs;
+        prefs.setBool(Prop::license_accepted, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!WriteFailureLine(logPath, path).isEmpty(), 10000);
+        const QString line = WriteFailureLine(logPath, path);
+        QVERIFY2(line.contains(SystemReason(EROFS)), qPrintable(line));
+        QVERIFY(prefs.getBool(Prop::license_accepted));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A settings file that is a link into a read-only file system (a dotfile on a read-only
+    // mount): the file it points to stays as it is, and the log gives the system's reason.
+    void linkIntoAReadOnlyFileSystemIsLoggedWithTheSystemsReason()
+    {
+        const QString disk = QDir::cleanPath(TestSupport::AppDataPath() + QStringLiteral("/../read-only-disk"));
+        if (!TestSupport::IsFullDiskRun())
+            VELMOR_RUN_ON_READ_ONLY_DISK(disk, "TestPreferences",
+                                         "linkIntoAReadOnlyFileSystemIsLoggedWithTheSystemsReason");
+        const QString logPath = QDir::cleanPath(disk + QStringLiteral("/../read-only-link.log"));
+        GlobalLogger::Instance()->initFile(logPath);
+        const QString target = disk + QStringLiteral("/old.bin");
+        const QByteArray before = ReadBytes(target);
+        const QString path = SettingsPath();
+        QVERIFY(QDir().mkpath(TestSupport::AppDataPath()));
+        QVERIFY(QFile::link(target, path));
+        Preferences prefs;
+        prefs.setBool(Prop::minimize_to_tray, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!WriteFailureLine(logPath, path).isEmpty(), 10000);
+        const QString line = WriteFailureLine(logPath, path);
+        QVERIFY2(line.contains(SystemReason(EROFS)), qPrintable(line));
+        QVERIFY(prefs.getBool(Prop::minimize_to_tray));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(ReadBytes(target), before);
     }
 };
 

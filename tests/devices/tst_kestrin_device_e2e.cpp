@@ -94,6 +94,8 @@ private slots:
     void queuedWritesStayWithTheirSession();
     void voicePromptLevelLostToAnUnplugComesBack_data();
     void voicePromptLevelLostToAnUnplugComesBack();
+    void voicePromptLevelChosenMeanwhileIsKept_data();
+    void voicePromptLevelChosenMeanwhileIsKept();
 };
 
 void TestKestrinDeviceE2e::modelLoadsTheHeadset()
@@ -501,6 +503,85 @@ void TestKestrinDeviceE2e::voicePromptLevelLostToAnUnplugComesBack()
     QCOMPARE(int(e2e.model->getVpLevel()), levelAfter);
     const auto log = Kestrin::DecodedLog(*again);
     QCOMPARE(std::count(log.begin(), log.end(), "set vp_level 11"), levelAfter == 11 ? 1L : 0L);
+    QVERIFY(again->violations().empty());
+}
+
+enum class Choice {
+    Queued,   // made right after the EQ change, still queued when the headset is let go
+    Sent,     // made right after the EQ change, written to the headset that was gone
+    Afterward // made once the headset was gone, before it was let go
+};
+Q_DECLARE_METATYPE(Choice)
+
+void TestKestrinDeviceE2e::voicePromptLevelChosenMeanwhileIsKept_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<Choice>("choice");
+    QTest::newRow("0, queued") << 0 << Choice::Queued;
+    QTest::newRow("0, sent") << 0 << Choice::Sent;
+    QTest::newRow("0, afterward") << 0 << Choice::Afterward;
+    QTest::newRow("5, queued") << 5 << Choice::Queued;
+    QTest::newRow("5, sent") << 5 << Choice::Sent;
+    QTest::newRow("5, afterward") << 5 << Choice::Afterward;
+}
+
+// The user moves the voice-prompt slider in the second in which a cabled kestrin_2 is silenced
+// after an EQ change, and the cable comes out then. The level chosen is the one the headset
+// should have: plugged in again, still silenced, it gets that level and not the one it had
+// before, and the slider stays where the user put it.
+void TestKestrinDeviceE2e::voicePromptLevelChosenMeanwhileIsKept()
+{
+    QFETCH(int, chosen);
+    QFETCH(Choice, choice);
+    EndToEnd e2e{0x4B2A, true, [](Kestrin::State& s) { s.vpLevel = 11; }};
+    QVERIFY(e2e.connect());
+    QVERIFY(e2e.readPreset(8));
+
+    const std::shared_ptr<Headset> first = e2e.rig.headset;
+    std::thread user([first] {
+        for (int wait = 0; wait < 2000; ++wait) {
+            const auto log = Kestrin::DecodedLog(*first);
+            if (std::find(log.begin(), log.end(), "set vp_level 0") != log.end()) {
+                Unplug(first);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    QVERIFY(e2e.model->setEqBandGain(8, 4, -6));
+    if (choice != Choice::Afterward)
+        QVERIFY(e2e.model->setVpLevel(uint8_t(chosen)));
+    e2e.timers->advance(c_queueTickMs); // the bands, and the headset goes while silenced
+    user.join();
+    QVERIFY(!e2e.rig.client->hasDevice());
+    if (choice == Choice::Sent) {
+        // Refused by the headset that is gone, and put back in the model by its next tick.
+        QCOMPARE(int(e2e.model->getVpLevel()), chosen);
+        e2e.timers->advance(c_queueTickMs);
+        e2e.model->onTimeout();
+        QCOMPARE(int(e2e.model->getVpLevel()), 11);
+    }
+    if (choice == Choice::Afterward)
+        QVERIFY(e2e.model->setVpLevel(uint8_t(chosen)));
+    QVERIFY(e2e.proxy.resetImpl());
+
+    Kestrin::State* state = nullptr;
+    const auto again = PlugKestrin(0x4B2A, &state);
+    state->vpLevel = 0;
+    QVERIFY(e2e.rig.client->openDevice());
+    const auto next = e2e.rig.build<Devices::KestrinDeviceImpl>();
+    QVERIFY(next->isValid());
+    again->clearLog();
+    QVERIFY(e2e.proxy.setDevice(next));
+    e2e.timers->advance(0);
+    QCoreApplication::sendPostedEvents();
+    for (int tick = 0; tick < c_fewTicks; ++tick)
+        e2e.timers->advance(c_queueTickMs);
+    QCOMPARE(int(state->vpLevel), chosen);
+    QCOMPARE(int(e2e.model->getVpLevel()), chosen);
+    const auto log = Kestrin::DecodedLog(*again);
+    QCOMPARE(std::count(log.begin(), log.end(), "set vp_level 11"), 0L);
+    QCOMPARE(std::count(log.begin(), log.end(), "set vp_level " + std::to_string(chosen)), chosen == 0 ? 0L : 1L);
     QVERIFY(again->violations().empty());
 }
 

@@ -13,6 +13,7 @@
 #include "platform/NetworkUpdater.h"
 #include "support/MainWindowRun.h"
 #include "ui_mediators/UIKesFwMediator.h"
+#include "ui_models/UIKestrinModel.h"
 #include "ui_models/UINotificationsModel.h"
 
 #include <QAbstractItemModel>
@@ -157,6 +158,13 @@ void TestE2eLongLists::initTestCase()
     server->serve(QStringLiteral("/kestrin-2-rollback.json"),
                   QJsonDocument(QJsonObject{{"firmwares", older}}).toJson());
 
+    // The rollback menu lists versions only where firmware can be installed, and only there is the
+    // list fetched as the headset arrives; this system cannot, so the mediator is told before that
+    // it is one that can (only the menu and the offer are used here).
+    UIMediators::UIKesFwMediator::PlatformServices services = UIMediators::UIKesFwMediator::PlatformServices::Default();
+    services.fwInstallSupported = true;
+    m_app.kestrinModel()->fwMediator()->setPlatformServices(services);
+
     Bus::instance().reset();
     m_headset = PlugKestrin(0x4B2E);
     m_run = std::make_unique<MainWindowRun>(m_app, MainWindowRun::Building::ApplicationPacer);
@@ -171,13 +179,7 @@ void TestE2eLongLists::initTestCase()
     // The headset screen's Settings page, built once the screen is on view, lists the offer
     // among the notifications.
     QTRY_VERIFY_WITH_TIMEOUT(offerListed(), WaitMs);
-    // The rollback menu lists versions only where firmware can be installed; this system cannot,
-    // so the mediator is told it is one that can (only the menu and the offer are used here).
-    auto* mediator = qobject_cast<UIMediators::UIKesFwMediator*>(fwMediator());
-    QVERIFY(mediator);
-    UIMediators::UIKesFwMediator::PlatformServices services = UIMediators::UIKesFwMediator::PlatformServices::Default();
-    services.fwInstallSupported = true;
-    mediator->setPlatformServices(services);
+    QCOMPARE(fwMediator(), static_cast<QObject*>(m_app.kestrinModel()->fwMediator()));
 }
 
 void TestE2eLongLists::cleanup()

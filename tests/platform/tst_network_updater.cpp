@@ -11,10 +11,12 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <initializer_list>
 #include <memory>
 
 #include <sys/stat.h>
@@ -82,6 +84,29 @@ QByteArray ImageBody(DeviceType type, const QString& version, KestrinHwType hw)
 {
     return Bin(
         QStringLiteral("image %1 %2 %3").arg(Name(type), version, Enumer<KestrinHwType>::NameOrNull(hw)).toUtf8());
+}
+
+// `text` in UTF-16 without a byte-order mark.
+QByteArray Utf16(const QString& text, bool littleEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xFF);
+        const char high = char(c.unicode() >> 8);
+        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+    }
+    return bytes;
+}
+
+// Little-endian 32-bit words, as a binary header holds them.
+QByteArray Words(std::initializer_list<quint32> words)
+{
+    QByteArray bytes;
+    for (const quint32 word : words) {
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.append(char((word >> shift) & 0xFF));
+    }
+    return bytes;
 }
 
 QDir CacheDir(const QString& name)
@@ -658,9 +683,38 @@ private slots:
             << "the server sent a JSON document, not a binary file";
         QTest::newRow("image plain text") << "ps_headset" << QByteArray("The file you asked for cannot be found.")
                                           << Fault::None << true << "the server sent text, not a binary file";
-        QTest::newRow("image text in UTF-8")
-            << "ps_headset" << QByteArray("Fichier introuvable \xE2\x80\x94 r\xC3\xA9essayez") << Fault::None << true
-            << "the server sent text, not a binary file";
+        QTest::newRow("image text in UTF-8") << "ps_headset"
+                                             << QByteArray("Fichier introuvable \xE2\x80\x94 r\xC3\xA9"
+                                                           "essayez")
+                                             << Fault::None << true << "the server sent text, not a binary file";
+        QTest::newRow("image text in Windows-1252")
+            << "ps_dongle" << QByteArray("Wartungsarbeiten \x96 bitte sp\xE4ter erneut versuchen \x85") << Fault::None
+            << true << "the server sent text, not a binary file";
+        QTest::newRow("image text in Windows-1251")
+            << "xbox_headset"
+            << QByteArray("\xD2\xE5\xF5\xED\xE8\xF7\xE5\xF1\xEA\xE8\xE5 \xF0\xE0\xE1\xEE\xF2\xFB, "
+                          "\xEF\xEE\xEF\xF0\xEE\xE1\xF3\xE9\xF2\xE5 \xEF\xEE\xE7\xE6\xE5.")
+            << Fault::None << true << "the server sent text, not a binary file";
+        QTest::newRow("image text in Shift JIS")
+            << "xbox_dongle"
+            << QByteArray("\x83\x81\x83\x93\x83"
+                          "e\x83i\x83\x93\x83X\x92\x86\x82\xC5\x82\xB7\x81"
+                          "B\x82\xB5\x82\xCE\x82\xE7\x82\xAD\x82\xB5\x82\xC4\x82\xA9\x82\xE7\x8D\xC4\x93x\x82\xA8"
+                          "\x8E\x8E\x82\xB5\x82\xAD\x82\xBE\x82\xB3\x82\xA2\x81"
+                          "B")
+            << Fault::None << true << "the server sent text, not a binary file";
+        QTest::newRow("image text in UTF-16 without a byte-order mark")
+            << "ps_headset" << Utf16(QStringLiteral("Wartungsarbeiten \u2013 bitte sp\u00e4ter erneut versuchen"), true)
+            << Fault::None << true << "the server sent text, not a binary file";
+        QTest::newRow("image text in big-endian UTF-16 without a byte-order mark")
+            << "ps_dongle"
+            << Utf16(QStringLiteral("\u0422\u0435\u0445\u043d\u0438\u0447\u0435\u0441\u043a\u0438\u0435 "
+                                    "\u0440\u0430\u0431\u043e\u0442\u044b, \u043f\u043e\u043f\u0440\u043e\u0431"
+                                    "\u0443\u0439\u0442\u0435 \u043f\u043e\u0437\u0436\u0435. \u0421\u0435\u0440"
+                                    "\u0432\u0435\u0440 \u0432\u0440\u0435\u043c\u0435\u043d\u043d\u043e "
+                                    "\u043d\u0435\u0434\u043e\u0441\u0442\u0443\u043f\u0435\u043d."),
+                     false)
+            << Fault::None << true << "the server sent text, not a binary file";
         QTest::newRow("image only blank lines") << "ps_dongle" << QByteArray(100, '\n') << Fault::None << true
                                                 << "the server sent only blank text, not a binary file";
         QTest::newRow("image with a length past 2^64")
@@ -741,6 +795,45 @@ private slots:
         updater->checkForKestrinFw(type);
         QTRY_COMPARE_WITH_TIMEOUT(updater->getKestrinFwStatus(type), Status::Ready, WaitMs);
         QCOMPARE(imageRequests(type, "1.0.0"), 4);
+    }
+
+    // Real images start in many ways: a readable name or version before their binary headers,
+    // erased flash, a vector table, data that looks random. Each of them is saved as it came.
+    void binaryImagesAreSavedWhateverTheyStartWith_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        const QByteArray name("KESTRIN-2 FIRMWARE IMAGE 2.2.0 built for the headset by the release pipeline, "
+                              "signed; do not flash by hand");
+        const QByteArray header = Words({0x4B455354, 0x00000200, 0x0001F000, 0xC0FFEE01});
+        QTest::newRow("a readable name before the headers") << name + header + QByteArray(2048, '\x5A');
+        QTest::newRow("erased flash first") << QByteArray(4096, '\xFF') + header;
+        QTest::newRow("a name, then erased flash") << name + QByteArray(4096, '\xFF') + header;
+        QTest::newRow("a byte pattern first") << QByteArray("\x55\xAA").repeated(1024) + header;
+        QTest::newRow("a word pattern first") << Words({0x12345678}).repeated(512) + header;
+        QTest::newRow("a vector table")
+            << Words({0x20008000, 0x08000131, 0x08000135, 0x08000137, 0x08000139, 0x0800013B}).repeated(40);
+        QByteArray handlers = Words({0x20008000});
+        for (quint32 handler = 0x08000141; handler < 0x08000141 + 2 * 120; handler += 2)
+            handlers += Words({handler});
+        QTest::newRow("a vector table of many handlers") << handlers;
+        QByteArray random(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator generator(0x5EED);
+        generator.fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+        QTest::newRow("data that looks random") << random;
+    }
+    void binaryImagesAreSavedWhateverTheyStartWith()
+    {
+        QFETCH(QByteArray, image);
+        const DeviceType type = DeviceType::kestrin_2;
+        serveKestrinFw(type, "2.2.0");
+        m_server->serve(ImagePath(type, "2.2.0", KestrinHwType::ps_headset), image);
+        auto updater = makeUpdater();
+        updater->checkForKestrinFw(type);
+        QTRY_VERIFY_WITH_TIMEOUT(updater->getKestrinFwStatus(type) != Status::InProgress, WaitMs);
+        QCOMPARE(updater->getKestrinFwStatus(type), Status::Ready);
+        QString path;
+        QVERIFY(updater->readKestrinFw(type, KestrinHwType::ps_headset, path));
+        QCOMPARE(ReadFile(path), image);
     }
 
     void newFirmwareReplacesTheCacheOnlyWhenComplete()
@@ -1458,6 +1551,59 @@ private slots:
     }
 
     // ---- Serial-device firmware ----
+
+    // The hosts offer HTTP/2, which these few small files do not need: every request asks for
+    // HTTP/1.1 alone in its TLS handshake, so a server that prefers HTTP/2 still answers it in
+    // HTTP/1.1.
+    void everyRequestAsksForHttp11Only()
+    {
+        m_server->offerHttp2();
+        const QString installer = m_server->origin("/dl/VelmorSetup-1.3.0.exe");
+        serveAppManifest("1.3.0", installer);
+        m_server->serve("/dl/VelmorSetup-1.3.0.exe", "installer 1.3.0");
+        m_server->serve(c_feed, Json("{ 'notifications': [] }"));
+        serveKestrinFw(DeviceType::kestrin_2, "2.1.0");
+        m_server->serve("/kes2/kestrin-2-rollback.json", Json("{ 'firmwares': [ { 'version': '2.0.0', 'link': '" +
+                                                              m_server->origin("/r/2.0.0.json").toUtf8() + "' } ] }"));
+        m_server->serve(c_solvarine,
+                        Json("{ 'version': '0.9', 'link': '" + m_server->origin("/slv/fw.ldr").toUtf8() + "' }"));
+        m_server->serve("/slv/fw.ldr", Bin("loader image"));
+
+        auto updater = makeUpdater();
+        QSignalSpy news(updater.get(), &NetworkUpdater::sigNotificationsUpdated);
+        updater->checkForAppUpdate();
+        updater->checkForNotifications();
+        updater->checkForKestrinFw(DeviceType::kestrin_2);
+        updater->checkForKestrinRollbackFws(DeviceType::kestrin_2, 0);
+        updater->checkForSolvarineFw();
+        QTRY_COMPARE_WITH_TIMEOUT(updater->getAppUpdateStatus(), Status::Available, WaitMs);
+        updater->downloadAppUpdate();
+        QTRY_COMPARE_WITH_TIMEOUT(updater->getAppUpdateStatus(), Status::Ready, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(news.count(), 1, WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(updater->getKestrinFwStatus(DeviceType::kestrin_2), Status::Ready, WaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(updater->hasSolvarineFwUpdate(), WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(updater->getAvailableKestrinFwNames(DeviceType::kestrin_2), QStringList{"2.0.0"},
+                                  WaitMs);
+
+        // Each request on a connection of its own (the server closes every one).
+        QStringList asked = m_server->requests();
+        asked.sort();
+        QStringList expected{c_app,
+                             "/dl/VelmorSetup-1.3.0.exe",
+                             c_feed,
+                             ManifestPath(DeviceType::kestrin_2),
+                             "/kes2/kestrin-2-rollback.json",
+                             c_solvarine,
+                             "/slv/fw.ldr"};
+        for (KestrinHwType hw : Enumer<KestrinHwType>::Values())
+            expected << ImagePath(DeviceType::kestrin_2, "2.1.0", hw);
+        expected.sort();
+        QCOMPARE(asked, expected);
+        const QList<QByteArray> protocols = m_server->negotiatedProtocols();
+        QCOMPARE(protocols.size(), expected.size());
+        for (const QByteArray& protocol : protocols)
+            QCOMPARE(protocol, QByteArray("http/1.1"));
+    }
 
     void solvarineFirmware()
     {

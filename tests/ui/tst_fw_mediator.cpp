@@ -16,6 +16,7 @@
 
 #include "TestHttpServer.h"
 
+#include <QNetworkReply>
 #include <QtTest>
 
 #include <memory>
@@ -530,6 +531,44 @@ private slots:
         // Not for the simulated headset either.
         QVERIFY(m_proxy->setDevice(std::make_shared<Devices::FakeKestrinDeviceImpl>()));
         QVERIFY(fw()->getRollbackFwVersions().isEmpty());
+    }
+
+    // A headset that arrives has its list of older firmware asked for only where firmware can be
+    // installed: elsewhere the menu offers none of it, and nothing is fetched at start or plug-in.
+    void rollbackListIsAskedForOnlyWhereFirmwareCanBeInstalled_data()
+    {
+        QTest::addColumn<DeviceType>("type");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("installable");
+        const QList<std::pair<DeviceType, QString>> lists{
+            {DeviceType::kestrin, "/kes/kestrin-old-rollback.json"},
+            {DeviceType::kestrin_2, "/kes2/kestrin-2-rollback.json"},
+            {DeviceType::kestrin_2_anc, "/kes2/kestrin-2-anc-rollback.json"}};
+        for (const auto& [type, list] : lists) {
+            const QString name = Enumer<DeviceType>::NameOrNull(type);
+            QTest::newRow(qPrintable(name + ", installable")) << type << list << true;
+            QTest::newRow(qPrintable(name + ", not installable")) << type << list << false;
+        }
+    }
+    void rollbackListIsAskedForOnlyWhereFirmwareCanBeInstalled()
+    {
+        QFETCH(DeviceType, type);
+        QFETCH(QString, list);
+        QFETCH(bool, installable);
+        m_server->serve(list, QJsonDocument(QJsonObject{{"firmwares", QJsonArray{}}}).toJson());
+        UIKesFwMediator::PlatformServices services = UIKesFwMediator::PlatformServices::Default();
+        services.fwInstallSupported = installable;
+        fw()->setPlatformServices(services);
+        plug({type});
+        if (installable) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->requestCount(list), 1, WaitMs);
+        } else {
+            // A request would be under way now.
+            QVERIFY(m_updater->findChildren<QNetworkReply*>().isEmpty());
+            QCOMPARE(m_server->requestCount(list), 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_updater->findChildren<QNetworkReply*>().isEmpty(), WaitMs);
+        QCOMPARE(m_server->requests(), installable ? QStringList{list} : QStringList());
     }
 
     // A rollback chosen for one model is withdrawn when another model arrives; the first model's

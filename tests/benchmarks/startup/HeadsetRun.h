@@ -47,7 +47,7 @@ namespace HeadsetRun {
 // The kind of device VELMOR_BENCH_DEVICE names: its product id, 0 for none.
 inline uint16_t DeviceProductId()
 {
-    constexpr uint16_t DonglePid = 0x4B29; // kestrin_2, PlayStation dongle
+    constexpr uint16_t DonglePid = 0x4B29; // kestrin_2, ps dongle
     constexpr uint16_t WiredPid = 0x4B2E;  // kestrin_2 headset on its cable
     const char* device = std::getenv("VELMOR_BENCH_DEVICE");
     if (device && std::strcmp(device, "dongle") == 0)

@@ -146,10 +146,29 @@ QSslConfiguration TestHttpServer::clientSslConfiguration()
     return config;
 }
 
+void TestHttpServer::offerHttp2()
+{
+    auto* server = qobject_cast<QSslServer*>(m_server);
+    if (!server)
+        return;
+    QSslConfiguration config = server->sslConfiguration();
+    config.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+    server->setSslConfiguration(config);
+}
+
 void TestHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
+        if (auto* ssl = qobject_cast<QSslSocket*>(socket)) {
+            const QByteArray protocol = ssl->sslConfiguration().nextNegotiatedProtocol();
+            m_negotiated.append(protocol);
+            if (protocol == QSslConfiguration::ALPNProtocolHTTP2) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+        }
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);

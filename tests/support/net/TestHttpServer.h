@@ -81,6 +81,14 @@ public:
     int endlessRunning() const { return m_endlessRunning; }
     qint64 bytesSent(const QString& path) const { return m_bytesSent.value(path); }
 
+    // Offers HTTP/2 in the TLS handshake too, before HTTP/1.1, as the maker's hosts do, so that
+    // a client that offers it gets it. The server speaks HTTP/1.1 only: it closes a connection
+    // that chose HTTP/2 without answering.
+    void offerHttp2();
+    // The protocol each TLS connection chose in its handshake (ALPN), in the order they were made;
+    // empty where the client offered none.
+    QList<QByteArray> negotiatedProtocols() const { return m_negotiated; }
+
     static QSslCertificate certificate();
     // The system's client settings with the server's certificate trusted as well.
     static QSslConfiguration clientSslConfiguration();
@@ -109,6 +117,7 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<Held> m_held;
     QStringList m_requests;
+    QList<QByteArray> m_negotiated;
     int m_slowIntervalMs = 100;
     int m_slowPieces = 8;
     int m_endlessRunning = 0;
