@@ -1,0 +1,88 @@
+#include "platform/TlsBackend.h"
+
+#include "core/GlobalLogger.h"
+#include "utils/BackgroundRun.h"
+
+#include <QElapsedTimer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+
+#include <memory>
+#include <mutex>
+
+namespace Platform {
+
+namespace {
+
+// Tells the actions waiting for the back end that it is there, each on its own context's thread.
+class LoadedSignal final : public QObject {
+    Q_OBJECT
+
+signals:
+    void loaded();
+};
+
+struct Loading {
+    std::mutex mutex;
+    std::unique_ptr<Utils::BackgroundRun> run; // null until started
+    bool loaded = false;
+    LoadedSignal signal; // emitted under `mutex`, to queued connections only
+};
+
+// Never destroyed: the loading thread may still run while the statics of the process go.
+Loading& State()
+{
+    static Loading* const state = new Loading;
+    return *state;
+}
+
+void Load()
+{
+    QElapsedTimer took;
+    took.start();
+    // The back end and the library, then what every request copies: the default configuration
+    // (ciphers, the system's certificates), which sets up the rest of the back end.
+    const bool supported = QSslSocket::supportsSsl();
+    QSslConfiguration::defaultConfiguration();
+    GlobalLogger::Instance()->message(supported ? QtDebugMsg : QtWarningMsg, "TLS back end %s loaded in %lld ms%s.",
+                                      qUtf8Printable(QSslSocket::activeBackend()), took.elapsed(),
+                                      supported ? "" : "; it offers no TLS, so every HTTPS request will fail");
+    Loading& state = State();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.loaded = true;
+    emit state.signal.loaded();
+}
+
+} // namespace
+
+void TlsBackend::WhenLoaded(QObject* context, std::function<void()> action)
+{
+    Loading& state = State();
+    {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        if (!state.loaded) {
+            QObject::connect(&state.signal, &LoadedSignal::loaded, context, std::move(action),
+                             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            if (!state.run)
+                state.run = std::make_unique<Utils::BackgroundRun>(Load);
+            return;
+        }
+    }
+    action();
+}
+
+bool TlsBackend::WaitLoaded(std::chrono::steady_clock::time_point deadline)
+{
+    Loading& state = State();
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (!state.run || state.loaded)
+        return true;
+    // The run reports its end after the flag is set; it is never destroyed.
+    Utils::BackgroundRun* const run = state.run.get();
+    lock.unlock();
+    return run->waitUntil(deadline);
+}
+
+} // namespace Platform
+
+#include "TlsBackend.moc"
