@@ -45,7 +45,8 @@ beats is given on its own.
 Quit time: with --quit-after-ms (a comma-separated list of moments after the launch), each product
 binary of a device case is also started --quit-runs times per moment, asked to stop (SIGTERM) at
 that moment, and timed from the request to the end of its process (a run that has not ended
-after 60 s is killed and counted as 60 s).
+after 20 s is killed and counted as 20 s). A measured run that has not ended 20 s after its hold
+is killed too, and counted apart.
 
 With --floor-parts the floor window also runs with each group of its parts left out in turn
 (controls: Templates and Quick Layouts; pictures; texts with the application fonts; the request),
@@ -164,7 +165,8 @@ def run_env(case, platform, scratch, hold_s, floor_without="", extra_env=None):
     return env
 
 
-QUIT_LIMIT_S = 60
+# How long a process asked to quit (or at the end of its hold) may take before it counts as hung.
+QUIT_LIMIT_S = 20
 
 
 def quit_once(exe, case, platform, scratch, launcher, after_ms, extra_env=None):
@@ -193,9 +195,18 @@ def quit_once(exe, case, platform, scratch, launcher, after_ms, extra_env=None):
 
 def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", extra_env=None):
     env = run_env(case, platform, scratch, hold_s, floor_without, extra_env)
-    proc = subprocess.run([launcher, exe], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          timeout=120)
-    values = {}
+    proc = subprocess.Popen([launcher, exe], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    stuck = False
+    try:
+        out, err = proc.communicate(timeout=hold_s + QUIT_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        # It did not end when its hold was over (its quit hangs): what it measured until then
+        # counts, and the run is counted apart as one that did not end.
+        proc.kill()
+        out, err = proc.communicate()
+        stuck = True
+    proc.stdout, proc.stderr = out, err
+    values = {"did_not_end": 1.0} if stuck else {}
     for line in proc.stdout.decode(errors="replace").splitlines():
         key, sep, value = line.partition("=")
         if sep:
@@ -205,7 +216,7 @@ def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", e
         # never showed what the user waits for; counted apart.
         sys.stderr.write("%s (%s): %s" % (exe, case, proc.stderr.decode(errors="replace")[-300:]))
         return None
-    if proc.returncode != 0 or "first_frame_clock_ns" not in values:
+    if (proc.returncode != 0 and not stuck) or "first_frame_clock_ns" not in values:
         sys.exit("%s (%s) failed with %d:\n%s" % (exe, case, proc.returncode,
                                                  proc.stderr.decode(errors="replace")[-2000:]))
 
@@ -449,6 +460,10 @@ def main():
                     print("%-7s   stand-in at %+.1f%% of the product binary: %s"
                           % (case, 100.0 * (stand_in / value - 1), label.strip()))
         for name in names:
+            hung = sum(1 for r in results[(name, case)] if r.get("did_not_end"))
+            if hung:
+                print("%-7s   %s: %d run(s) did not end within %d s after the hold (killed)"
+                      % (case, name, hung, QUIT_LIMIT_S))
             if failures.get((name, case)):
                 print("%-7s   %s: %d run(s) never showed a whole screen (timed out, left out above)"
                       % (case, name, failures[(name, case)]))
