@@ -75,9 +75,10 @@ bool TlsBackend::WaitLoaded(std::chrono::steady_clock::time_point deadline)
 {
     Loading& state = State();
     std::unique_lock<std::mutex> lock(state.mutex);
-    if (!state.run || state.loaded)
+    if (!state.run)
         return true;
-    // The run reports its end after the flag is set; it is never destroyed.
+    // Also once loaded: the thread that loaded it ends a moment later. The run is never
+    // destroyed; only the end of a run asks, on one thread.
     Utils::BackgroundRun* const run = state.run.get();
     lock.unlock();
     return run->waitUntil(deadline);

@@ -21,8 +21,8 @@ public:
     // else from that thread's event loop as soon as it is (the loading starts now if it has not).
     // Nothing runs once `context` is gone.
     static void WhenLoaded(QObject* context, std::function<void()> action);
-    // Waits until `deadline` at the latest; true when the back end is loaded or its loading never
-    // started, false while it still loads.
+    // Waits until `deadline` at the latest; true when the back end is loaded and the thread that
+    // loaded it has ended, or when its loading never started; false while it still loads.
     static bool WaitLoaded(std::chrono::steady_clock::time_point deadline);
 };
 
