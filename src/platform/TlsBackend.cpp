@@ -14,19 +14,11 @@ namespace Platform {
 
 namespace {
 
-// Tells the actions waiting for the back end that it is there, each on its own context's thread.
-class LoadedSignal final : public QObject {
-    Q_OBJECT
-
-signals:
-    void loaded();
-};
-
 struct Loading {
     std::mutex mutex;
     std::unique_ptr<Utils::BackgroundRun> run; // null until started
     bool loaded = false;
-    LoadedSignal signal; // emitted under `mutex`, to queued connections only
+    TlsBackendLoaded signal; // emitted under `mutex`, to queued connections only
 };
 
 // Never destroyed: the loading thread may still run while the statics of the process go.
@@ -61,7 +53,7 @@ void TlsBackend::WhenLoaded(QObject* context, std::function<void()> action)
     {
         const std::lock_guard<std::mutex> lock(state.mutex);
         if (!state.loaded) {
-            QObject::connect(&state.signal, &LoadedSignal::loaded, context, std::move(action),
+            QObject::connect(&state.signal, &TlsBackendLoaded::loaded, context, std::move(action),
                              Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
             if (!state.run)
                 state.run = std::make_unique<Utils::BackgroundRun>(Load);
@@ -85,5 +77,3 @@ bool TlsBackend::WaitLoaded(std::chrono::steady_clock::time_point deadline)
 }
 
 } // namespace Platform
-
-#include "TlsBackend.moc"

@@ -26,4 +26,13 @@ public:
     static bool WaitLoaded(std::chrono::steady_clock::time_point deadline);
 };
 
+// Tells the actions waiting for the back end that it is there, each on its own context's thread
+// (TlsBackend.cpp).
+class TlsBackendLoaded final : public QObject {
+    Q_OBJECT
+
+signals:
+    void loaded();
+};
+
 } // namespace Platform
