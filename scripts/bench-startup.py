@@ -35,6 +35,19 @@ same for a later plug-in (the device pulled out and a new
 one plugged in), with the longest GUI-thread stall (a 1 ms heartbeat timer; also the most CPU
 time the GUI thread used between two heartbeats) and the device I/O made on the GUI thread.
 
+With --load N, N busy loops of normal priority run beside every measured process on the same
+cores, as other work on a busy machine does (a build, a game, a desktop still logging in), and the
+longest GUI-thread stall is taken apart: the GUI thread's own CPU work in it, its wait for a core
+(its run-queue wait, from the kernel's schedstat) and the rest, when it was blocked (waiting for a
+lock or for I/O; the heartbeat's own 1 ms sleep counts here too); the longest such block between two
+beats is given on its own.
+
+Quit time: with --quit-after-ms (a comma-separated list of moments after the launch), each product
+binary of a device case is also started --quit-runs times per moment, asked to stop (SIGTERM) at
+that moment, and timed from the request to the end of its process (a run that has not ended
+after 20 s is killed and counted as 20 s). A measured run that has not ended 20 s after its hold
+is killed too, and counted apart.
+
 With --floor-parts the floor window also runs with each group of its parts left out in turn
 (controls: Templates and Quick Layouts; pictures; texts with the application fonts; the request),
 and with all of them left out, so that the figures show what each costs.
@@ -55,17 +68,19 @@ itself with the program, so that no interpreter's process start is counted.
 
     scripts/bench-startup.py [--runs N] [--build-dir DIR] [--compare DIR] [--no-build]
                              [--platform offscreen] [--hold-s 10] [--cases none,legal,wired,dongle]
-                             [--cpus 2,3] [--floor-parts] [--stand-in] [--desktop]
-                             [--portal-delay-ms 0]
+                             [--cpus 2,3] [--load 0] [--quit-after-ms 600,3000] [--quit-runs 5]
+                             [--floor-parts] [--stand-in] [--desktop] [--portal-delay-ms 0]
 """
 
 import argparse
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -128,7 +143,7 @@ class DesktopSession:
         self.process.wait(timeout=30)
 
 
-def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", extra_env=None):
+def run_env(case, platform, scratch, hold_s, floor_without="", extra_env=None):
     device, consent = CASES[case]
     shutil.rmtree(scratch, ignore_errors=True)
     private_tree(scratch, consent)
@@ -147,9 +162,51 @@ def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", e
     })
     env.update(extra_env or {})
     env.pop("QT_LOGGING_RULES", None)
-    proc = subprocess.run([launcher, exe], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                          timeout=120)
-    values = {}
+    return env
+
+
+# How long a process asked to quit (or at the end of its hold) may take before it counts as hung.
+QUIT_LIMIT_S = 20
+
+
+def quit_once(exe, case, platform, scratch, launcher, after_ms, extra_env=None):
+    """Starts `exe`, asks it to stop `after_ms` after its launch and returns the milliseconds from
+    that request to the end of its process."""
+    env = run_env(case, platform, scratch, QUIT_LIMIT_S * 2, "", extra_env)
+    proc = subprocess.Popen([launcher, exe], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    key, _, value = proc.stdout.readline().decode().strip().partition("=")
+    launched = int(float(value)) if key == "launch_clock_ns" else time.monotonic_ns()
+    delay = (launched + after_ms * 1000000 - time.monotonic_ns()) / 1e9
+    if delay > 0:
+        time.sleep(delay)
+    asked = time.monotonic_ns()
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.communicate(timeout=QUIT_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        return QUIT_LIMIT_S * 1000.0
+    ended = time.monotonic_ns()
+    if proc.returncode != 0:
+        sys.stderr.write("%s (%s) asked to stop at %d ms ended with %d\n" % (exe, case, after_ms, proc.returncode))
+    return (ended - asked) / 1e6
+
+
+def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", extra_env=None):
+    env = run_env(case, platform, scratch, hold_s, floor_without, extra_env)
+    proc = subprocess.Popen([launcher, exe], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    stuck = False
+    try:
+        out, err = proc.communicate(timeout=hold_s + QUIT_LIMIT_S)
+    except subprocess.TimeoutExpired:
+        # It did not end when its hold was over (its quit hangs): what it measured until then
+        # counts, and the run is counted apart as one that did not end.
+        proc.kill()
+        out, err = proc.communicate()
+        stuck = True
+    proc.stdout, proc.stderr = out, err
+    values = {"did_not_end": 1.0} if stuck else {}
     for line in proc.stdout.decode(errors="replace").splitlines():
         key, sep, value = line.partition("=")
         if sep:
@@ -159,7 +216,7 @@ def run_once(exe, case, platform, scratch, hold_s, launcher, floor_without="", e
         # never showed what the user waits for; counted apart.
         sys.stderr.write("%s (%s): %s" % (exe, case, proc.stderr.decode(errors="replace")[-300:]))
         return None
-    if proc.returncode != 0 or "first_frame_clock_ns" not in values:
+    if (proc.returncode != 0 and not stuck) or "first_frame_clock_ns" not in values:
         sys.exit("%s (%s) failed with %d:\n%s" % (exe, case, proc.returncode,
                                                  proc.stderr.decode(errors="replace")[-2000:]))
 
@@ -204,6 +261,12 @@ def main():
     parser.add_argument("--cases", default="none,legal,wired,dongle")
     parser.add_argument("--cpus", default="2,3",
                         help="the cores every run is pinned to (a comma-separated list; empty: not pinned)")
+    parser.add_argument("--load", type=int, default=0,
+                        help="busy loops of normal priority that run beside every measured process on its cores")
+    parser.add_argument("--quit-after-ms", default="",
+                        help="moments after the launch (comma-separated) at which the product binary of each "
+                             "device case is asked to stop, timing its end (empty: no quit runs)")
+    parser.add_argument("--quit-runs", type=int, default=5, help="quit runs per moment, case and product binary")
     parser.add_argument("--floor-parts", action="store_true",
                         help="also run the floor window without each group of its parts, and without all")
     parser.add_argument("--stand-in", action="store_true",
@@ -251,6 +314,10 @@ def main():
     def app_env(preloaded, case):
         return product_env(case) if preloaded else None
 
+    # The machine's other work: started after the pinning, so that it shares the measured cores.
+    busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(args.load)]
+    quit_moments = [int(ms) for ms in args.quit_after_ms.split(",") if ms]
+    quits = {}
     load_before = os.getloadavg()[0]
     scratch_root = tempfile.mkdtemp(prefix="velmor-bench-startup-")
     try:
@@ -289,7 +356,18 @@ def main():
                     failures[(name, case)] = failures.get((name, case), 0) + 1
                 else:
                     results[(name, case)].append(values)
+        quit_jobs = [(name, exe, case, after, app_env(preloaded, case))
+                     for case in cases if CASES[case][0] != "none" for after in quit_moments
+                     for name, exe, preloaded in apps if preloaded]
+        for round_index in range(args.quit_runs if quit_jobs else 0):
+            shift = round_index % len(quit_jobs)
+            for name, exe, case, after, extra_env in quit_jobs[shift:] + quit_jobs[:shift]:
+                quits.setdefault((name, case, after), []).append(
+                    quit_once(exe, case, args.platform, scratch, launcher, after, extra_env))
     finally:
+        for loop in busy:
+            loop.kill()
+            loop.wait()
         shutil.rmtree(scratch_root, ignore_errors=True)
         if desktop:
             desktop.close()
@@ -298,6 +376,8 @@ def main():
     print("Start-up, median of %d interleaved runs each, QT_QPA_PLATFORM=%s, pinned to cores %s, "
           "load average %.1f at the start and %.1f at the end, on %d cores"
           % (runs, args.platform, args.cpus or "(none)", load_before, load_after, os.cpu_count()))
+    print("machine's other work on those cores: %s"
+          % ("%d busy loop(s) of normal priority" % args.load if args.load else "none of the benchmark's"))
     print("session bus: %s" % ("the benchmark's own, with the desktop portal answering after %d ms"
                                 % args.portal_delay_ms if desktop else "none"))
     print("bare window: first frame %.1f ms, peak memory over %g s %.1f MB"
@@ -326,6 +406,7 @@ def main():
             ("partial_frames", "frames with a partial screen (max)", None),
             ("launch_to_setup_end_ms", "launch to the device set up (ms)", None),
             ("launch_to_values_ms", "launch to headset values on screen (ms)", None),
+            ("launch_to_values_max_ms", "  the slowest run (ms)", None),
             ("setup_to_values_ms", "  after the headset's last set-up reply (ms)", None),
             ("switch_to_values_ms", "  after the UI-model switch (ms)", None),
             ("setup_to_mute_ms", "  the mute indicator too, after that reply (ms)", None),
@@ -336,6 +417,15 @@ def main():
             ("plugin_setup_to_mute_ms", "  the mute indicator too, after that reply (ms)", None),
             ("startup_stall_ms", "longest GUI-thread stall, start-up (ms)", None),
             ("plugin_stall_ms", "longest GUI-thread stall, plug-in (ms)", None),
+            ("startup_stall_in_cpu_ms", "  start: of it the GUI thread's CPU work (ms)", None),
+            ("startup_stall_in_queue_ms", "  start: of it waiting for a core (ms)", None),
+            ("startup_stall_in_blocked_ms", "  start: of it blocked (lock, I/O, sleep) (ms)", None),
+            ("plugin_stall_in_cpu_ms", "  plug-in: of it the GUI thread's CPU work (ms)", None),
+            ("plugin_stall_in_queue_ms", "  plug-in: of it waiting for a core (ms)", None),
+            ("plugin_stall_in_blocked_ms", "  plug-in: of it blocked (lock, I/O, sleep) (ms)", None),
+            ("startup_blocked_ms", "longest GUI-thread block between beats, start (ms)", None),
+            ("startup_blocked_max_ms", "  the longest of all runs (ms)", None),
+            ("plugin_blocked_ms", "longest GUI-thread block between beats, plug-in (ms)", None),
             ("startup_stall_cpu_ms", "  most GUI-thread CPU between two beats, start (ms)", None),
             ("plugin_stall_cpu_ms", "  most GUI-thread CPU between two beats, plug-in (ms)", None),
             ("startup_io_calls", "device I/O calls (all threads), start", None),
@@ -344,13 +434,14 @@ def main():
             ("plugin_gui_io_calls", "device I/O calls on the GUI thread, plug-in", None))
     for case in cases:
         for key, label, bare_key in rows:
-            if not any(key in r for name in names for r in results[(name, case)]):
+            if not any(key.replace("_max", "") in r for name in names for r in results[(name, case)]):
                 continue
             line = "%-7s %-44s" % (case, label)
             for name in names:
                 app_runs = results[(name, case)]
-                if key == "partial_frames":
-                    value = max(r.get(key, 0) for r in app_runs)
+                if key in ("partial_frames", "launch_to_values_max_ms", "startup_blocked_max_ms"):
+                    value = max((r[key.replace("_max", "")] for r in app_runs if key.replace("_max", "") in r),
+                                default=float("nan"))
                 else:
                     value = median(app_runs, key)
                 ratio = "%6.2fx" % (value / median(bare_runs, bare_key)) if bare_key else ""
@@ -369,9 +460,24 @@ def main():
                     print("%-7s   stand-in at %+.1f%% of the product binary: %s"
                           % (case, 100.0 * (stand_in / value - 1), label.strip()))
         for name in names:
+            hung = sum(1 for r in results[(name, case)] if r.get("did_not_end"))
+            if hung:
+                print("%-7s   %s: %d run(s) did not end within %d s after the hold (killed)"
+                      % (case, name, hung, QUIT_LIMIT_S))
             if failures.get((name, case)):
                 print("%-7s   %s: %d run(s) never showed a whole screen (timed out, left out above)"
                       % (case, name, failures[(name, case)]))
+        for after in quit_moments:
+            if not any((name, case, after) in quits for name in names):
+                continue
+            line = "%-7s %-44s" % (case, "quit at %d ms: to the process's end (ms)" % after)
+            worst = "%-7s %-44s" % (case, "  the slowest run (ms)")
+            for name in names:
+                times = quits.get((name, case, after), [])
+                line += "%10.1f %7s %7s" % (statistics.median(times) if times else float("nan"), "", "")
+                worst += "%10.1f %7s %7s" % (max(times) if times else float("nan"), "", "")
+            print(line)
+            print(worst)
         if case in ("wired", "dongle"):
             for name in names:
                 partial = [int(r.get("partial_frames", 0)) for r in results[(name, case)]]

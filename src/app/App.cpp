@@ -9,6 +9,7 @@
 #include "platform/IHwBus.h"
 #include "platform/NetworkUpdater.h"
 #include "platform/PlatformFactories.h"
+#include "platform/TlsBackend.h"
 #include "platform/WindowCompositing.h"
 #include "qml/IApp.h"
 #include "theme/ApplicationFonts.h"
@@ -18,6 +19,7 @@
 #include "ui_models/UIKestrinModel.h"
 #include "ui_models/UISolvarineModel.h"
 #include "ui_models/UIStubModel.h"
+#include "utils/BackgroundRun.h"
 
 #include <QCursor>
 #include <QFile>
@@ -25,9 +27,10 @@
 #include <QImageReader>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QSslSocket>
-#include <QThread>
 #include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -117,7 +120,8 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
     // The desktop's animation setting takes a D-Bus round trip, longer when the portal must be
     // started first: asked now on a thread of its own, it does not hold up the window. A screen
     // that needs it before the answer has come waits for it.
-    m_animationsQuery = std::thread([extensions = m_extensions.get()] { extensions->areAnimationsEnabled(); });
+    m_animationsQuery = std::make_unique<Utils::BackgroundRun>(
+        [extensions = m_extensions.get()] { extensions->areAnimationsEnabled(); });
     setWindowCompositing(Platform::CreateWindowCompositing());
     initHwBus();
 
@@ -148,10 +152,7 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
 
 App::~App()
 {
-    if (m_fontsThread.joinable())
-        m_fontsThread.join();
-    if (m_animationsQuery.joinable())
-        m_animationsQuery.join();
+    const auto deadline = Utils::BackgroundRun::Clock::now() + std::chrono::milliseconds(BackgroundWorkGraceMs);
     // The headset UI model first: its device model stops its worker before the devices go.
     auto* kestrinModel = m_kestrinModel;
     m_kestrinModel = nullptr;
@@ -176,9 +177,33 @@ App::~App()
     delete m_notificationsMediator;
     delete m_appMediator;
     delete m_networkUpdater;
+
+    // Everything is saved. The start-up's background work uses the extensions and the application
+    // (its fonts, its plugins, the TLS back end), which go next; on a busy machine it may still
+    // run, in a library load that nothing can cut short.
+    QStringList running;
+    if (m_fontsRun && !m_fontsRun->waitUntil(deadline))
+        running << QStringLiteral("the fonts");
+    if (m_animationsQuery && !m_animationsQuery->waitUntil(deadline))
+        running << QStringLiteral("the desktop's animation setting");
+    if (!Platform::TlsBackend::WaitLoaded(deadline))
+        running << QStringLiteral("the TLS back end");
+    if (!running.isEmpty()) {
+        GlobalLogger::Instance()->message(QtWarningMsg,
+                                          "The start-up's work on %s has not ended within %d ms; the run ends "
+                                          "without waiting for it.",
+                                          qUtf8Printable(running.join(QStringLiteral(", "))), BackgroundWorkGraceMs);
+        // Left to the process's end: no destructor of the application or of the statics runs
+        // under the feet of that work, and nothing is left to write (the log is unbuffered).
+        std::_Exit(m_exitCode);
+    }
     m_extensions.reset();
-    if (m_tlsWarmUp)
-        m_tlsWarmUp->wait();
+}
+
+int App::run()
+{
+    m_exitCode = exec();
+    return m_exitCode;
 }
 
 bool App::isWindowComposited() const
@@ -201,10 +226,10 @@ QObject* App::theme() const
 
 void App::registerFontsInBackground()
 {
-    std::promise<int> registered;
-    m_fontsRegistered = registered.get_future();
-    m_fontsThread = std::thread([registered = std::move(registered)]() mutable {
-        registered.set_value(Theme::RegisterApplicationFonts());
+    auto registered = std::make_shared<std::promise<int>>();
+    m_fontsRegistered = registered->get_future();
+    m_fontsRun = std::make_unique<Utils::BackgroundRun>([registered] {
+        registered->set_value(Theme::RegisterApplicationFonts());
         // Two more first-time costs that the first screen would otherwise pay on the GUI thread
         // while the user waits, done here while that thread waits for the window's QML: the
         // font database's list of the system's fonts (read at the first font look-up), and the
@@ -379,21 +404,8 @@ void App::onFirstFrameSettled()
     if (m_firstFrameShown)
         return;
     m_firstFrameShown = true;
-    warmUpTlsThenCheck();
+    runStartupChecks();
     emit firstFrameShownChanged();
-}
-
-void App::warmUpTlsThenCheck()
-{
-    if (m_startupChecksDone || m_tlsWarmUp)
-        return;
-    // The first HTTPS request loads the TLS back end and the TLS library (tens of milliseconds
-    // in which the window would not draw): a thread of its own loads them, and the checks
-    // follow, on this thread, once they are there. It runs when a core has nothing else to do:
-    // the window may still be building a headset's screen, which the user waits for.
-    m_tlsWarmUp.reset(QThread::create([] { QSslSocket::supportsSsl(); }));
-    connect(m_tlsWarmUp.get(), &QThread::finished, this, &App::runStartupChecks);
-    m_tlsWarmUp->start(QThread::IdlePriority);
 }
 
 void App::runStartupChecks()

@@ -8,13 +8,15 @@
 
 #include <future>
 #include <memory>
-#include <thread>
 #include <vector>
 
 class IncubationPacer;
 class QQmlEngine;
-class QThread;
 class QTimer;
+
+namespace Utils {
+class BackgroundRun;
+}
 
 namespace Platform {
 class AppExtensions;
@@ -73,7 +75,15 @@ public:
     App(int& argc, char** argv);
     // With a device bus of the caller's (tests).
     App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus);
+    // Waits for no thread beyond a moment: start-up work still running by then (a library load on
+    // a machine busy with other work) is left to the end of the process, which then ends at once,
+    // once everything is saved.
     ~App() override;
+
+    // Runs the event loop (exec) and keeps its exit code, which the run ends with.
+    int run();
+    // How long the end of the run waits for the start-up's background work.
+    static constexpr int BackgroundWorkGraceMs = 750;
 
     // The theme every screen draws with; handed out once the application fonts it names are
     // registered.
@@ -98,11 +108,12 @@ public:
     // waits for it, so that it does not compete with that frame for the cores, and comes a
     // moment after that frame, so that it does not hold up the answer to a click on what the
     // frame shows (nor a headset's values just set up). Once it has come, the app-update and news
-    // checks run (after the TLS back end has loaded on a thread of its own) and the window's tray
-    // icon is made. The window names itself here when it is created and draws its first frame
-    // once its title bar (and the first screen, as a rule) is whole; should it draw nothing (it
-    // stays hidden, or the hook is lost), the event comes after the fallback time all the same,
-    // with a warning in the log.
+    // checks run and the window's tray icon is made. The TLS back end that their requests need
+    // loads on a thread of its own from the first request on (a device's firmware check may come
+    // first); requests wait for it without holding up this thread. The window names itself here when it
+    // is created and draws its first frame once its title bar (and the first screen, as a rule) is whole; should it
+    // draw nothing (it stays hidden, or the hook is lost), the event comes after the fallback time all the same, with a
+    // warning in the log.
     Q_INVOKABLE void watchFirstFrame(QObject* window);
     // The window shows its first content: from now on the building goes in short slices, so
     // that the window stays smooth.
@@ -184,7 +195,6 @@ private slots:
     void runBus();
     void onFirstProbeDone();
     void runStartupChecks();
-    void warmUpTlsThenCheck();
     void registerFontsInBackground();
     void onFirstFrame();
     void onFirstFrameSettled();
@@ -228,11 +238,11 @@ private:
     // Outlives the engine that it paces: the engine is made after the application object.
     std::unique_ptr<IncubationPacer> m_incubationPacer;
     // The registration of the application fonts, on a thread of its own from the start, which
-    // then prepares what the first screen's texts and pictures need (joined at the end).
+    // then prepares what the first screen's texts and pictures need.
     std::future<int> m_fontsRegistered;
-    std::thread m_fontsThread;
-    // Asks the desktop for its animation setting at the start (joined at the end).
-    std::thread m_animationsQuery;
-    // Loads the TLS back end for the start-up checks, off the GUI thread.
-    std::unique_ptr<QThread> m_tlsWarmUp;
+    std::unique_ptr<Utils::BackgroundRun> m_fontsRun;
+    // Asks the desktop for its animation setting at the start.
+    std::unique_ptr<Utils::BackgroundRun> m_animationsQuery;
+    // The exit code of the event loop; -1 when the run ends before it ran.
+    int m_exitCode = -1;
 };

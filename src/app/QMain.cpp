@@ -140,5 +140,5 @@ int qMain(int argc, char** argv)
     // The window has named itself to the application for its first frame. After the load: the
     // window installs a controller of its own while it is created.
     app.takeOverIncubation(engine);
-    return app.exec();
+    return app.run();
 }

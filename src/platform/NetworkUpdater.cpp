@@ -376,23 +376,27 @@ void NetworkUpdater::downloadAppUpdate()
 
 void NetworkUpdater::checkForNotifications()
 {
-    if (m_newsReply && !m_newsReply->isFinished()) {
+    if (m_newsWaiting || (m_newsReply && !m_newsReply->isFinished())) {
         GlobalLogger::Instance()->message(QtDebugMsg, "A news check runs already; no other is started");
         return;
     }
-    QNetworkReply* reply = m_fetcher.get(
-        QUrl(m_endpoints.software + QLatin1String(c_path_notifications), QUrl::TolerantMode), "news feed");
-    if (!reply)
-        return;
-    m_newsReply = reply; // cleared when the reply is deleted, at its end
-    m_fetcher.handle(reply, UpdateFetcher::Body{"news feed", m_limits.feed, nullptr},
-                     UpdateFetcher::Steps{[] { return true; }, nullptr, nullptr,
-                                          [this](QNetworkReply*, const QByteArray& body) {
-                                              m_notifications = Notification::FromJson(body, false);
-                                              // Pictures that failed are tried again with the new feed.
-                                              NewsImageAccess::ForgetFailures();
-                                              emit sigNotificationsUpdated();
-                                          }});
+    m_newsWaiting = true; // until sent, which may be at once
+    const bool asked =
+        m_fetcher.fetch(QUrl(m_endpoints.software + QLatin1String(c_path_notifications), QUrl::TolerantMode),
+                        "news feed", UpdateFetcher::Body{"news feed", m_limits.feed, nullptr},
+                        UpdateFetcher::Steps{[] { return true; }, nullptr, nullptr,
+                                             [this](QNetworkReply*, const QByteArray& body) {
+                                                 m_notifications = Notification::FromJson(body, false);
+                                                 // Pictures that failed are tried again with the new feed.
+                                                 NewsImageAccess::ForgetFailures();
+                                                 emit sigNotificationsUpdated();
+                                             }},
+                        false, [this](QNetworkReply* reply) {
+                            m_newsWaiting = false;
+                            m_newsReply = reply; // cleared when the reply is deleted, at its end
+                        });
+    if (!asked)
+        m_newsWaiting = false;
 }
 
 // ---- Headset firmware ----
@@ -500,13 +504,11 @@ void NetworkUpdater::checkForKestrinRollbackFws(DeviceType type, KestrinRevision
     default: return;
     }
 
-    QNetworkReply* reply = m_fetcher.get(QUrl(url, QUrl::TolerantMode), "rollback list");
-    if (!reply)
-        return;
-    m_fetcher.handle(reply, UpdateFetcher::Body{"rollback list", m_limits.manifest, nullptr},
-                     UpdateFetcher::Steps{
-                         [rec, generation] { return generation == rec->rollbackGeneration; }, nullptr, nullptr,
-                         [this, type](QNetworkReply*, const QByteArray& body) { onKestrinRollbackList(type, body); }});
+    m_fetcher.fetch(QUrl(url, QUrl::TolerantMode), "rollback list",
+                    UpdateFetcher::Body{"rollback list", m_limits.manifest, nullptr},
+                    UpdateFetcher::Steps{
+                        [rec, generation] { return generation == rec->rollbackGeneration; }, nullptr, nullptr,
+                        [this, type](QNetworkReply*, const QByteArray& body) { onKestrinRollbackList(type, body); }});
 }
 
 void NetworkUpdater::onKestrinRollbackList(DeviceType type, const QByteArray& body)

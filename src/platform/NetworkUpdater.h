@@ -199,6 +199,7 @@ private:
     QUrl m_solvarineLink;
     QList<Notification> m_notifications;
     QPointer<QNetworkReply> m_newsReply; // the news check running, if any
+    bool m_newsWaiting = false;          // asked for, waiting for the TLS back end
 };
 
 } // namespace Platform

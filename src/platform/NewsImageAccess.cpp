@@ -175,9 +175,6 @@ QNetworkReply* NewsImageAccess::createRequest(Operation op, const QNetworkReques
 
 void NewsImageAccess::start(const QUrl& url, const std::shared_ptr<Download>& download)
 {
-    QNetworkReply* reply = m_fetcher.get(url, "news image");
-    if (!reply)
-        return;
     const std::weak_ptr<Download> weak = download;
     auto failed = [this, url, weak] {
         const std::shared_ptr<Download> d = weak.lock();
@@ -194,44 +191,44 @@ void NewsImageAccess::start(const QUrl& url, const std::shared_ptr<Download>& do
         }
         d->waiting.clear();
     };
-    m_fetcher.handle(
-        reply,
-        UpdateFetcher::Body{"news image", m_limit,
-                            [weak](QNetworkReply*, const QByteArray& piece, QString& problem) {
-                                const std::shared_ptr<Download> d = weak.lock();
-                                if (!d) {
-                                    problem = QStringLiteral("no one waits for it any more");
-                                    return false;
-                                }
-                                const bool judged = d->body.size() >= FormatHeadSize;
-                                d->body += piece;
-                                if (!judged && d->body.size() >= FormatHeadSize && !RasterFormat(d->body)) {
-                                    problem = NotRaster();
-                                    return false;
-                                }
-                                return true;
-                            }},
-        UpdateFetcher::Steps{[] { return true; }, failed, failed,
-                             [this, url, weak, failed](QNetworkReply* r, const QByteArray&) {
-                                 const std::shared_ptr<Download> d = weak.lock();
-                                 if (!d)
-                                     return;
-                                 // A body too short to have been judged on its way.
-                                 if (!RasterFormat(d->body)) {
-                                     GlobalLogger::Instance()->message(
-                                         QtWarningMsg, "Request for the news image at %s failed: %s",
-                                         qUtf8Printable(UpdateFetcher::ForLog(r->url())), qUtf8Printable(NotRaster()));
-                                     failed();
-                                     return;
-                                 }
-                                 d->done = true;
-                                 for (const QPointer<BufferedReply>& waiting : std::as_const(d->waiting)) {
-                                     if (waiting)
-                                         waiting->deliver(d->body);
-                                 }
-                                 d->waiting.clear();
-                                 keep(url, d);
-                             }});
+    m_fetcher.fetch(url, "news image",
+                    UpdateFetcher::Body{"news image", m_limit,
+                                        [weak](QNetworkReply*, const QByteArray& piece, QString& problem) {
+                                            const std::shared_ptr<Download> d = weak.lock();
+                                            if (!d) {
+                                                problem = QStringLiteral("no one waits for it any more");
+                                                return false;
+                                            }
+                                            const bool judged = d->body.size() >= FormatHeadSize;
+                                            d->body += piece;
+                                            if (!judged && d->body.size() >= FormatHeadSize && !RasterFormat(d->body)) {
+                                                problem = NotRaster();
+                                                return false;
+                                            }
+                                            return true;
+                                        }},
+                    UpdateFetcher::Steps{[] { return true; }, failed, failed,
+                                         [this, url, weak, failed](QNetworkReply* r, const QByteArray&) {
+                                             const std::shared_ptr<Download> d = weak.lock();
+                                             if (!d)
+                                                 return;
+                                             // A body too short to have been judged on its way.
+                                             if (!RasterFormat(d->body)) {
+                                                 GlobalLogger::Instance()->message(
+                                                     QtWarningMsg, "Request for the news image at %s failed: %s",
+                                                     qUtf8Printable(UpdateFetcher::ForLog(r->url())),
+                                                     qUtf8Printable(NotRaster()));
+                                                 failed();
+                                                 return;
+                                             }
+                                             d->done = true;
+                                             for (const QPointer<BufferedReply>& waiting : std::as_const(d->waiting)) {
+                                                 if (waiting)
+                                                     waiting->deliver(d->body);
+                                             }
+                                             d->waiting.clear();
+                                             keep(url, d);
+                                         }});
 }
 
 void NewsImageAccess::keep(const QUrl& url, const std::shared_ptr<Download>& download)

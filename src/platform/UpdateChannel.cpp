@@ -89,15 +89,12 @@ void UpdateChannel::dropFiles()
 void UpdateChannel::fetchManifest(const QUrl& url, const char* what, qint64 limit, uint64_t generation,
                                   UpdateFetcher::Action onError, std::function<void(const QByteArray&)> onBody)
 {
-    QNetworkReply* reply = m_fetcher.get(url, what);
-    if (!reply) {
-        fail();
-        return;
-    }
-    m_fetcher.handle(
-        reply, UpdateFetcher::Body{what, limit, nullptr},
+    const bool asked = m_fetcher.fetch(
+        url, what, UpdateFetcher::Body{what, limit, nullptr},
         UpdateFetcher::Steps{currentTest(generation), std::move(onError), [this] { fail(); },
                              [onBody = std::move(onBody)](QNetworkReply*, const QByteArray& body) { onBody(body); }});
+    if (!asked)
+        fail();
 }
 
 UpdateChannel::Slot* UpdateChannel::slot(const QString& key)
@@ -144,22 +141,21 @@ void UpdateChannel::fetchFiles(const std::vector<File>& files)
 
     const uint64_t generation = m_generation;
     for (const File& file : files) {
-        QNetworkReply* reply = m_fetcher.get(file.url, file.what, file.followRedirects);
-        if (!reply) {
-            fail();
-            return;
-        }
-        if (Slot* s = slot(file.key))
-            s->reply = reply;
-        m_fetcher.handle(
-            reply,
+        // A file whose check failed before it was sent is not asked for any more.
+        auto stillWanted = [this, generation, key = file.key] { return isCurrent(generation) && slot(key) != nullptr; };
+        m_fetcher.fetch(
+            file.url, file.what,
             UpdateFetcher::Body{file.what, file.limit,
                                 [this, file](QNetworkReply* r, const QByteArray& piece, QString& problem) {
                                     return write(file, r, piece, problem);
                                 },
                                 file.textRefused},
-            UpdateFetcher::Steps{currentTest(generation), [this] { fail(); }, [this] { fail(); },
-                                 [this, file](QNetworkReply* r, const QByteArray&) { onFileArrived(file, r); }});
+            UpdateFetcher::Steps{stillWanted, [this] { fail(); }, [this] { fail(); },
+                                 [this, file](QNetworkReply* r, const QByteArray&) { onFileArrived(file, r); }},
+            file.followRedirects, [this, key = file.key](QNetworkReply* reply) {
+                if (Slot* s = slot(key))
+                    s->reply = reply;
+            });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/UpdateChannelFetch.h"
 
 #include "core/GlobalLogger.h"
+#include "platform/TlsBackend.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -319,6 +320,25 @@ QNetworkReply* UpdateFetcher::get(const QUrl& url, const char* what, bool follow
     tls.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
     request.setSslConfiguration(tls);
     return m_manager->get(request);
+}
+
+bool UpdateFetcher::fetch(const QUrl& url, const char* what, Body body, Steps steps, bool followRedirects,
+                          std::function<void(QNetworkReply*)> sent)
+{
+    if (!IsFollowed(url, QString::fromUtf8(what)))
+        return false;
+    // The first request of a run would load the TLS back end on this thread, or wait here for
+    // the thread that loads it.
+    TlsBackend::WhenLoaded(m_owner, [this, url, what, body = std::move(body), steps = std::move(steps), followRedirects,
+                                     sent = std::move(sent)]() mutable {
+        if (steps.isCurrent && !steps.isCurrent())
+            return;
+        QNetworkReply* reply = get(url, what, followRedirects);
+        if (sent)
+            sent(reply);
+        handle(reply, std::move(body), std::move(steps));
+    });
+    return true;
 }
 
 void UpdateFetcher::cancel(QNetworkReply* reply)

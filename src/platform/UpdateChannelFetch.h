@@ -80,8 +80,15 @@ public:
     QNetworkAccessManager* manager() const { return m_manager; }
     void setSslConfiguration(const QSslConfiguration& configuration) { m_sslConfiguration = configuration; }
 
-    // Asks for `url`; nullptr (and a log line) when it is not an https link.
+    // Asks for `url`; nullptr (and a log line) when it is not an https link. Only once the TLS
+    // back end is loaded (see fetch).
     QNetworkReply* get(const QUrl& url, const char* what, bool followRedirects = false);
+    // Asks for `url` and watches the reply (get, then handle) once the TLS back end is loaded: at
+    // once when it is, else as soon as it is, without waiting for it here; `sent`, if any, then
+    // gets the reply. A request whose `steps.isCurrent` no longer holds by then is not sent.
+    // False (and a log line) when the link is not https.
+    bool fetch(const QUrl& url, const char* what, Body body, Steps steps, bool followRedirects = false,
+               std::function<void(QNetworkReply*)> sent = nullptr);
     // Logs the refusal of a link that is not https, naming it `what`; true when the link is https.
     static bool IsFollowed(const QUrl& url, const QString& what);
     // Watches `reply` until it ends. A body that breaks the rules above is stopped and fails as a

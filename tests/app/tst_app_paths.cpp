@@ -180,7 +180,15 @@ QNetworkAccessManager* TestAppPaths::network() const
 
 void TestAppPaths::waitForNoRequest()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(runningRequests().isEmpty(), WaitMs);
+    // A check that has begun may still wait for the TLS back end before its request goes out.
+    NetworkUpdater* updater = m_app->getNetworkUpdater();
+    const auto checking = [updater] {
+        bool running = updater->getAppUpdateStatus() == NetworkUpdater::Status::InProgress;
+        for (DeviceType type : {DeviceType::kestrin, DeviceType::kestrin_2, DeviceType::kestrin_2_anc})
+            running = running || updater->getKestrinFwStatus(type) == NetworkUpdater::Status::InProgress;
+        return running;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(runningRequests().isEmpty() && !checking(), WaitMs);
 }
 
 // Sorted.

@@ -176,12 +176,34 @@ private:
 const QString Velmor = QStringLiteral(VELMOR_BIN);
 const QString Probe = QStringLiteral(VELMOR_PROBE_BIN);
 const QString BrokenMain = QStringLiteral(VELMOR_BROKEN_MAIN_BIN);
+const QString TlsHoldModule = QStringLiteral(VELMOR_TLS_HOLD_MODULE);
 
 // The probe's window prints this once loaded.
 const QByteArray ProbeLoaded = "probe loaded";
 const QByteArray ProbeShowRequest = "probe got the show-window request";
 constexpr int ProbeQuitWhenLoaded = 42;
 constexpr int ProbeShowRequested = 43;
+
+// What the hold on the TLS library's loading (support/tls/TlsHold.h) prints.
+const QByteArray TlsLoadHeld = "TLS hold: the load of";
+const QByteArray TlsLoadGoesOn = " goes on";
+
+// The application in `sandbox` with the loading of its TLS library held, as a machine busy with
+// other work holds a thread that loads it, while `holdFile` exists.
+QProcessEnvironment WithTlsHeld(const Sandbox& sandbox, const QString& holdFile)
+{
+    QFile hold(holdFile);
+    if (!hold.open(QIODevice::WriteOnly))
+        qFatal("cannot make %s", qPrintable(holdFile));
+    QProcessEnvironment env = sandbox.environment();
+    env.insert(QStringLiteral("VELMOR_TEST_TLS_HOLD"), holdFile);
+    env.insert(QStringLiteral("LD_PRELOAD"), TlsHoldModule);
+    // The hold comes before the sanitizers' runtime in the process's libraries.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("verify_asan_link_order=0"));
+    return env;
+}
 
 } // namespace
 
@@ -213,6 +235,8 @@ private slots:
     void lockLeftByAKillDoesNotBlock();
     void brokenMainEndsWithMinusOne();
     void startAfterACrashedInstance();
+    void quitEndsWhileTheTlsLibraryLoads();
+    void startWhileAnInstanceEndsRunsOnceItHasEnded();
 };
 
 void TestStartup::driverRemovalRun_data()
@@ -552,6 +576,63 @@ void TestStartup::startAfterACrashedInstance()
     QCOMPARE(logs.size(), 3);
     QVERIFY(sandbox.readLog(logs[1]).contains("left behind; starting normally"));
     QVERIFY(sandbox.readLog(logs[1]).contains("its holder is gone, starting normally"));
+}
+
+void TestStartup::quitEndsWhileTheTlsLibraryLoads()
+{
+    // The TLS library begins to load after the first frame, and stays held from then on. Asked to
+    // stop, the run ends all the same, without waiting for that load, and says so.
+    Sandbox sandbox;
+    QTemporaryDir holdFolder;
+    const QString holdFile = holdFolder.filePath(QStringLiteral("hold"));
+    Run run(WithTlsHeld(sandbox, holdFile), Velmor);
+    QTRY_VERIFY_WITH_TIMEOUT(run.output().contains(TlsLoadHeld), ProcessTimeoutMs);
+    QVERIFY2(!run.output().contains("on the main thread"), run.output().constData());
+
+    run.process().terminate();
+    VERIFY_EXIT(run, 0);
+    // It ended while the load was still held.
+    QVERIFY(QFile::exists(holdFile));
+    QVERIFY2(!run.output().contains(TlsLoadGoesOn), run.output().constData());
+    const QByteArray log = sandbox.readLog(sandbox.logFiles().constFirst());
+    QVERIFY2(log.contains("received; quitting."), log.constData());
+    QVERIFY2(log.contains("The start-up's work on the TLS back end has not ended within"), log.constData());
+
+    // The next start is a first start again.
+    Run next(sandbox, Probe, {QStringLiteral("--quit-when-loaded")});
+    VERIFY_EXIT(next, ProbeQuitWhenLoaded);
+}
+
+void TestStartup::startWhileAnInstanceEndsRunsOnceItHasEnded()
+{
+    // A start right after a quit, while the ending instance still holds the instance lock (here
+    // with its TLS library held, as on a busy machine): it waits for that end and then runs.
+    Sandbox sandbox;
+    QTemporaryDir holdFolder;
+    Run first(WithTlsHeld(sandbox, holdFolder.filePath(QStringLiteral("hold"))), Velmor);
+    QTRY_VERIFY_WITH_TIMEOUT(first.output().contains(TlsLoadHeld), ProcessTimeoutMs);
+    const qint64 firstPid = first.process().processId();
+
+    // Once it has taken the stop request, it takes no show request any more.
+    first.process().terminate();
+    QTRY_VERIFY_WITH_TIMEOUT(sandbox.readLog(sandbox.logFiles().constFirst()).contains("received; quitting."),
+                             ProcessTimeoutMs);
+    Run second(sandbox, Velmor);
+    VERIFY_EXIT(first, 0);
+    QVERIFY2(!first.output().contains(TlsLoadGoesOn), first.output().constData());
+    QStringList logs;
+    QTRY_VERIFY_WITH_TIMEOUT((logs = sandbox.logFiles()).size() == 2, ProcessTimeoutMs);
+    const QByteArray waited = QByteArray("Another instance (pid ") + QByteArray::number(firstPid) +
+                              ") was ending; this start waited for it and goes on.";
+    QTRY_VERIFY_WITH_TIMEOUT(sandbox.readLog(logs.last()).contains(waited), ProcessTimeoutMs);
+    // It is the running instance now, with its window drawn: the checks that follow the first
+    // frame have loaded TLS. It stays until asked to stop, then ends as after a quit.
+    QTRY_VERIFY_WITH_TIMEOUT(sandbox.readLog(logs.last()).contains("TLS back end"), ProcessTimeoutMs);
+    QVERIFY(second.running());
+    QVERIFY(!sandbox.readLog(logs.last()).contains("gives up"));
+    second.process().terminate();
+    VERIFY_EXIT(second, 0);
+    QVERIFY(sandbox.readLog(logs.last()).contains("received; quitting."));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -9,9 +9,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -280,7 +286,40 @@ private:
 
 FrameLog* g_frames = nullptr;
 
-// The longest gap between two ticks of a 1 ms GUI-thread timer since the last reset.
+// The time the calling thread has waited on a run queue for a core (the second figure of its
+// schedstat), in ns; 0 where the kernel does not say.
+class RunQueueWait {
+public:
+    RunQueueWait()
+        : m_fd(::open(QByteArray("/proc/self/task/" + QByteArray::number(int(::gettid())) + "/schedstat").constData(),
+                      O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~RunQueueWait()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RunQueueWait(const RunQueueWait&) = delete;
+    RunQueueWait& operator=(const RunQueueWait&) = delete;
+
+    long long ns() const
+    {
+        char text[96] = {};
+        if (m_fd < 0 || ::pread(m_fd, text, sizeof text - 1, 0) <= 0)
+            return 0;
+        unsigned long long run = 0;
+        unsigned long long waited = 0;
+        return std::sscanf(text, "%llu %llu", &run, &waited) == 2 ? (long long)waited : 0;
+    }
+
+private:
+    const int m_fd;
+};
+
+// The longest gap between two ticks of a 1 ms GUI-thread timer since the last reset, and what
+// the GUI thread did in it: its own CPU work, waiting on a run queue for a core (the machine's
+// other work), and the rest, blocked (waiting for a lock, for I/O, or the timer's own sleep).
 class Heartbeat final : public QObject {
 public:
     Heartbeat()
@@ -291,13 +330,23 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const long long now = StartupProbe::MonotonicNs();
             const long long cpu = StartupProbe::ThreadCpuNs();
-            if (now - m_lastNs > 8000000)
-                Trace("GUI-thread stall of %.1f ms ends (%.1f ms CPU)", double(now - m_lastNs) / 1e6,
+            const long long queue = m_queue.ns();
+            const long long gap = now - m_lastNs;
+            const long long blocked = std::max(0LL, gap - (cpu - m_lastCpuNs) - (queue - m_lastQueueNs));
+            if (gap > 8000000)
+                Trace("GUI-thread stall of %.1f ms ends (%.1f ms CPU)", double(gap) / 1e6,
                       double(cpu - m_lastCpuNs) / 1e6);
-            m_longestNs = std::max(m_longestNs, now - m_lastNs);
+            if (gap > m_longestNs) {
+                m_longestNs = gap;
+                m_longestCpuInNs = cpu - m_lastCpuNs;
+                m_longestQueueInNs = queue - m_lastQueueNs;
+                m_longestBlockedInNs = blocked;
+            }
             m_longestCpuNs = std::max(m_longestCpuNs, cpu - m_lastCpuNs);
+            m_longestBlockedNs = std::max(m_longestBlockedNs, blocked);
             m_lastNs = now;
             m_lastCpuNs = cpu;
+            m_lastQueueNs = queue;
         });
         reset();
         m_timer.start();
@@ -306,20 +355,49 @@ public:
     {
         m_lastNs = StartupProbe::MonotonicNs();
         m_lastCpuNs = StartupProbe::ThreadCpuNs();
+        m_lastQueueNs = m_queue.ns();
         m_longestNs = 0;
         m_longestCpuNs = 0;
+        m_longestCpuInNs = 0;
+        m_longestQueueInNs = 0;
+        m_longestBlockedInNs = 0;
+        m_longestBlockedNs = 0;
     }
     double longestMs() const { return double(m_longestNs) / 1e6; }
     // The most CPU time the GUI thread spent between two ticks: the work of its longest stall,
     // without the time it waited for a core while other processes ran.
     double longestCpuMs() const { return double(m_longestCpuNs) / 1e6; }
+    // The longest stall, taken apart.
+    double longestStallCpuMs() const { return double(m_longestCpuInNs) / 1e6; }
+    double longestStallQueueMs() const { return double(m_longestQueueInNs) / 1e6; }
+    double longestStallBlockedMs() const { return double(m_longestBlockedInNs) / 1e6; }
+    // The longest time the GUI thread was blocked between two ticks (a wait for a lock, I/O, or
+    // the 1 ms timer's own sleep).
+    double longestBlockedMs() const { return double(m_longestBlockedNs) / 1e6; }
+
+    void report(const char* phase) const
+    {
+        const std::string prefix(phase);
+        StartupProbe::Report((prefix + "_stall_ms").c_str(), longestMs());
+        StartupProbe::Report((prefix + "_stall_cpu_ms").c_str(), longestCpuMs());
+        StartupProbe::Report((prefix + "_stall_in_cpu_ms").c_str(), longestStallCpuMs());
+        StartupProbe::Report((prefix + "_stall_in_queue_ms").c_str(), longestStallQueueMs());
+        StartupProbe::Report((prefix + "_stall_in_blocked_ms").c_str(), longestStallBlockedMs());
+        StartupProbe::Report((prefix + "_blocked_ms").c_str(), longestBlockedMs());
+    }
 
 private:
     QTimer m_timer;
+    RunQueueWait m_queue;
     long long m_lastNs = 0;
     long long m_longestNs = 0;
     long long m_lastCpuNs = 0;
     long long m_longestCpuNs = 0;
+    long long m_lastQueueNs = 0;
+    long long m_longestCpuInNs = 0;
+    long long m_longestQueueInNs = 0;
+    long long m_longestBlockedInNs = 0;
+    long long m_longestBlockedNs = 0;
 };
 
 // Calls `then` on the GUI thread once `condition` holds (checked every 5 ms), or exits the
@@ -435,8 +513,7 @@ void MeasurePlugIn(Heartbeat* heartbeat)
                              if (g_frames->muteNs() != 0)
                                  StartupProbe::Report("plugin_setup_to_mute_ms",
                                                       double(g_frames->muteNs() - setupEndNs) / 1e6);
-                             StartupProbe::Report("plugin_stall_ms", heartbeat->longestMs());
-                             StartupProbe::Report("plugin_stall_cpu_ms", heartbeat->longestCpuMs());
+                             heartbeat->report("plugin");
                              ReportGuiHid("plugin");
                              Finish();
                          });
@@ -476,8 +553,7 @@ void OnFirstFrame()
                  // By now the mute indicator, one exchange behind the battery level, is there too.
                  if (g_frames->muteNs() != 0)
                      StartupProbe::Report("values_mute_clock_ns", double(g_frames->muteNs()));
-                 StartupProbe::Report("startup_stall_ms", heartbeat->longestMs());
-                 StartupProbe::Report("startup_stall_cpu_ms", heartbeat->longestCpuMs());
+                 heartbeat->report("startup");
                  ReportGuiHid("startup");
                  MeasurePlugIn(heartbeat);
              });
