@@ -194,10 +194,19 @@ App::~App()
                                           "without waiting for it.",
                                           qUtf8Printable(running.join(QStringLiteral(", "))), BackgroundWorkGraceMs);
         // Left to the process's end: no destructor of the application or of the statics runs
-        // under the feet of that work, and nothing is left to write (the log is unbuffered).
+        // under the feet of that work. The settings' last changes may still wait for their
+        // write, which their destructor makes; the log is unbuffered.
+        delete m_preferences;
+        m_preferences = nullptr;
         std::_Exit(m_exitCode);
     }
     m_extensions.reset();
+}
+
+void App::endRun(int exitCode)
+{
+    m_extensions->listen(false);
+    QCoreApplication::exit(exitCode);
 }
 
 int App::run()

@@ -148,6 +148,10 @@ public:
     // While allowed, a removed current device is replaced by the simulated headset, which stays
     // current (a firmware update, a factory reset, a driver reinstall, a pairing).
     Q_INVOKABLE void setSimulationAllowed(bool allowed);
+    // Ends the event loop for good (the process was asked to stop). A later start's request to
+    // show the window is no longer taken from now on, not only once the loop has ended: that
+    // start waits for this one to end instead and shows its own.
+    void endRun(int exitCode);
     Q_INVOKABLE void setCursor(int cursor);
     Q_INVOKABLE void restoreCursor();
     // The whole file decoded as UTF-8; empty when it cannot be read.

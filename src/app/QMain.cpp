@@ -124,7 +124,7 @@ int qMain(int argc, char** argv)
     // make of a quit request, so the run cleans up after itself.
     Platform::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &Platform::TerminationSignals::terminationRequested, &app,
-                     [] { QCoreApplication::exit(0); });
+                     [&app] { app.endRun(0); });
 
     // Outlives the engine, which holds it until the end.
     RuledNetworkAccessFactory networkAccess;
