@@ -1,17 +1,22 @@
 // The real main window on a small or scaled screen (1366x768 at 150 %, 1920x1080 at 200 %,
-// 1280x720, 1024x600 at 150 %), fitted to it as the program fits it at start: the window stays within the screen,
-// and the controls that did not fit before (noise removal, the fourth custom EQ preset, the low
-// end of a band slider, Factory Reset) are reached by the wheel and by the keyboard, then clicked
-// or keyed, and what they set reaches the emulated headset; the equalizer's Load and Save, reached
-// by the wheel and clicked, open their file dialogs inside the window. The screen is named by
-// VELMOR_TEST_SCREEN ("1366x768"), the scale by QT_SCALE_FACTOR.
+// 1280x720, 1024x600 at 150 %, 1200x688, which it just fills), fitted to it as the program fits it
+// at start: the window stays within the screen, and the controls that did not fit before (noise
+// removal, the fourth custom EQ preset, the low end of a band slider, Factory Reset) are reached
+// by the wheel and by the keyboard, then clicked or keyed, and what they set reaches the emulated
+// headset; the equalizer's Load and Save, reached by the wheel and clicked, open their file
+// dialogs inside the window. Maximize and restore work with a window manager and without one.
+// The screen is named by VELMOR_TEST_SCREEN ("1366x768"), the scale by QT_SCALE_FACTOR;
+// VELMOR_TEST_PANEL ("40") adds a panel of that height along the screen's bottom edge, whose room
+// a window manager keeps free.
 #include "HeadsetPlugging.h"
 #include "app/App.h"
 #include "app/WindowFit.h"
 #include "support/MainWindowRun.h"
+#include "support/x11/FakePanel.h"
 
 #include <QDir>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -24,6 +29,9 @@ namespace {
 
 // Polls run every second; generous for a slow, sanitised CI machine.
 constexpr int WaitMs = 20000;
+
+// The title bar's Maximize button (ZelTitleBar.Maximize).
+constexpr int MaximizeButton = 4;
 
 } // namespace
 
@@ -44,6 +52,7 @@ private slots:
     void eqFileDialogsOpenInsideTheWindow();
     void factoryResetIsReached();
     void settingsDrawerFits();
+    void maximizeAndRestore();
     void cleanupTestCase();
 
 private:
@@ -63,10 +72,14 @@ private:
     // Presses Tab until the item has the keyboard focus; true when it then shows whole.
     bool tabTo(QQuickItem* item);
     QQuickItem* groupButton(QQuickItem* group, const QString& text) const;
+    // The screen's own pixels, from VELMOR_TEST_SCREEN.
+    static QSize screenPixels();
     // With VELMOR_SCREENSHOT_DIR set, a picture of the window for a person to look at.
     void screenshot(const QString& name) const;
 
     App& m_app;
+    TestSupport::FakePanel m_panel;
+    int m_panelHeight = 0;
     std::unique_ptr<MainWindowRun> m_run;
     std::shared_ptr<Headset> m_headset;
     Kestrin::State* m_state = nullptr;
@@ -74,6 +87,15 @@ private:
 
 void TestE2eSmallScreens::initTestCase()
 {
+    // A desktop panel takes its room before the program starts, as at a desktop's log-in.
+    m_panelHeight = qEnvironmentVariableIntValue("VELMOR_TEST_PANEL");
+    if (m_panelHeight > 0) {
+        QVERIFY(m_panel.start(QStringLiteral(VELMOR_FAKE_PANEL), m_panelHeight));
+        QScreen* screen = QGuiApplication::primaryScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(qRound((screen->availableGeometry().bottom() + 1) * screen->devicePixelRatio()) <=
+                                     screenPixels().height() - m_panelHeight,
+                                 WaitMs);
+    }
     Bus::instance().reset();
     m_headset = PlugKestrin(0x4B2E, &m_state);
     m_run = std::make_unique<MainWindowRun>(m_app, MainWindowRun::Building::ApplicationPacer);
@@ -88,12 +110,18 @@ void TestE2eSmallScreens::initTestCase()
           qPrintable(qEnvironmentVariable("VELMOR_TEST_SCREEN")));
 }
 
-void TestE2eSmallScreens::windowStaysWithinTheScreen()
+QSize TestE2eSmallScreens::screenPixels()
 {
     const QStringList screenSize = qEnvironmentVariable("VELMOR_TEST_SCREEN").split(QLatin1Char('x'));
-    QCOMPARE(screenSize.size(), 2);
-    const int pixelsWide = screenSize[0].toInt();
-    const int pixelsHigh = screenSize[1].toInt();
+    return screenSize.size() == 2 ? QSize(screenSize[0].toInt(), screenSize[1].toInt()) : QSize();
+}
+
+void TestE2eSmallScreens::windowStaysWithinTheScreen()
+{
+    QVERIFY(screenPixels().isValid());
+    const int pixelsWide = screenPixels().width();
+    // A panel's room is not the window's.
+    const int pixelsHigh = screenPixels().height() - m_panelHeight;
     const qreal ratio = window()->devicePixelRatio();
     // In the screen's own pixels: the window's size at the scale, as the window system makes it.
     QTRY_VERIFY(qRound(window()->width() * ratio) <= pixelsWide);
@@ -395,6 +423,65 @@ void TestE2eSmallScreens::settingsDrawerFits()
     }
     QTest::keyClick(window(), Qt::Key_Escape);
     QTRY_VERIFY(!drawer->property("visible").toBool());
+}
+
+// Maximize, then restore. A window manager maximizes the window within the room that panels
+// leave, also a window that already fills it, and the window stays so; without one the window
+// fills the screen by itself, still windowed. The second click gives the window back its place.
+void TestE2eSmallScreens::maximizeAndRestore()
+{
+    QQuickWindow* root = window();
+    QTRY_COMPARE(root->visibility(), QWindow::Windowed);
+    const QRect normal = root->geometry();
+    QQuickItem* maximize = FindVisual(Loaded(root, "titleBarLoader"), QStringLiteral("button%1").arg(MaximizeButton));
+    QQuickItem* frame = FindVisual(root->contentItem(), QStringLiteral("frameLayout"));
+    QVERIFY(maximize && frame);
+    const qreal ratio = root->devicePixelRatio();
+    const QSize pixels = screenPixels();
+    // Whether the window fills that many of the screen's own pixels, give or take a pixel of its own.
+    const auto fills = [ratio](int length, int screenPixels) { return qRound((length + 1) * ratio) >= screenPixels; };
+
+    // The application sees the window manager that the test's X server runs
+    // (VELMOR_TEST_WINDOW_MANAGER, "openbox" or "none"), or sees none.
+    const bool managed = qEnvironmentVariable("VELMOR_TEST_WINDOW_MANAGER") == QLatin1String("openbox");
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.isWindowManaged(), managed, WaitMs);
+
+    QVERIFY(ClickItem(root, maximize));
+    QTRY_COMPARE_WITH_TIMEOUT(root->visibility(), QWindow::Maximized, WaitMs);
+    if (managed) {
+        QTRY_VERIFY(!frame->isVisible());
+        // Everything but the panel, in the screen's own pixels.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            fills(root->width(), pixels.width()) && fills(root->height(), pixels.height() - m_panelHeight), WaitMs);
+        QVERIFY(root->x() >= 0 && root->y() >= 0);
+        QVERIFY(qRound((root->y() + root->height()) * ratio) <= pixels.height() - m_panelHeight);
+        screenshot(QStringLiteral("8-maximized"));
+        // The window manager's answer is the last word: nothing takes the window out of it later.
+        QSignalSpy visibility(root, &QWindow::visibilityChanged);
+        QSignalSpy height(root, &QWindow::heightChanged);
+        QVERIFY(!visibility.wait(3000));
+        QCOMPARE(height.count(), 0);
+        QCOMPARE(root->visibility(), QWindow::Maximized);
+    } else {
+        // Found unanswered, the window fills the whole screen itself, resize areas and all.
+        QTRY_VERIFY2_WITH_TIMEOUT(root->visibility() == QWindow::Windowed && frame->isVisible() &&
+                                      fills(root->width(), pixels.width()) && fills(root->height(), pixels.height()),
+                                  qPrintable(QStringLiteral("visibility %1, resize areas %2, %3,%4 %5x%6")
+                                                 .arg(root->visibility())
+                                                 .arg(frame->isVisible())
+                                                 .arg(root->x())
+                                                 .arg(root->y())
+                                                 .arg(root->width())
+                                                 .arg(root->height())),
+                                  WaitMs);
+        QVERIFY(qRound((root->x() + root->width()) * ratio) <= pixels.width());
+        QVERIFY(qRound((root->y() + root->height()) * ratio) <= pixels.height());
+        screenshot(QStringLiteral("8-maximized"));
+    }
+
+    QVERIFY(ClickItem(root, maximize));
+    QTRY_VERIFY_WITH_TIMEOUT(root->visibility() == QWindow::Windowed && frame->isVisible(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(root->geometry(), normal, WaitMs);
 }
 
 void TestE2eSmallScreens::cleanupTestCase()
