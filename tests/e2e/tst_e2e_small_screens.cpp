@@ -4,10 +4,10 @@
 // removal, the fourth custom EQ preset, the low end of a band slider, Factory Reset) are reached
 // by the wheel and by the keyboard, then clicked or keyed, and what they set reaches the emulated
 // headset; the equalizer's Load and Save, reached by the wheel and clicked, open their file
-// dialogs inside the window. Maximize and restore work with a window manager and without one.
-// The screen is named by VELMOR_TEST_SCREEN ("1366x768"), the scale by QT_SCALE_FACTOR;
-// VELMOR_TEST_PANEL ("40") adds a panel of that height along the screen's bottom edge, whose room
-// a window manager keeps free.
+// dialogs inside the window; the equalizer's reset box opens with no button focused every time.
+// Maximize and restore work with a window manager and without one. The screen is named by
+// VELMOR_TEST_SCREEN ("1366x768"), the scale by QT_SCALE_FACTOR; VELMOR_TEST_PANEL ("40") adds a
+// panel of that height along the screen's bottom edge, whose room a window manager keeps free.
 #include "HeadsetPlugging.h"
 #include "app/App.h"
 #include "app/WindowFit.h"
@@ -52,6 +52,7 @@ private slots:
     void eqFileDialogsOpenInsideTheWindow();
     void factoryResetIsReached();
     void settingsDrawerFits();
+    void eqResetBoxOpensWithNoButtonFocused();
     void maximizeAndRestore();
     void cleanupTestCase();
 
@@ -67,11 +68,14 @@ private:
     static QString CutTile(QQuickItem* page);
     // The part of the scene where the page shows.
     QRectF viewport() const;
-    // Scrolls the page with the wheel, as a user does, until the item's centre shows.
-    bool wheelIntoSight(QQuickItem* item);
+    // Scrolls the page with the wheel, as a user does, until the point of the item (its centre
+    // by default) shows.
+    bool wheelIntoSight(QQuickItem* item, QPointF point = QPointF(-1, -1));
     // Presses Tab until the item has the keyboard focus; true when it then shows whole.
     bool tabTo(QQuickItem* item);
     QQuickItem* groupButton(QQuickItem* group, const QString& text) const;
+    // The Equalizer page with the fourth custom preset current and its first band off 0 dB.
+    QQuickItem* customPresetShaped();
     // The screen's own pixels, from VELMOR_TEST_SCREEN.
     static QSize screenPixels();
     // With VELMOR_SCREENSHOT_DIR set, a picture of the window for a person to look at.
@@ -210,11 +214,13 @@ QRectF TestE2eSmallScreens::viewport() const
     return view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
 }
 
-bool TestE2eSmallScreens::wheelIntoSight(QQuickItem* item)
+bool TestE2eSmallScreens::wheelIntoSight(QQuickItem* item, QPointF point)
 {
+    if (point.x() < 0)
+        point = QPointF(item->width() / 2, item->height() / 2);
     for (int notch = 0; notch < 60; ++notch) {
         const QRectF view = viewport();
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        const QPointF centre = item->mapToScene(point);
         if (view.adjusted(2, 2, -10, -10).contains(centre))
             return true;
         // Over the page's own bar at its right end, where no control takes the wheel.
@@ -423,6 +429,81 @@ void TestE2eSmallScreens::settingsDrawerFits()
     }
     QTest::keyClick(window(), Qt::Key_Escape);
     QTRY_VERIFY(!drawer->property("visible").toBool());
+}
+
+QQuickItem* TestE2eSmallScreens::customPresetShaped()
+{
+    QQuickItem* page = showPage(1, "WidgetKesTabEq");
+    QQuickItem* fourth = page ? FindVisual(page, QStringLiteral("preset10")) : nullptr;
+    if (!fourth || !wheelIntoSight(fourth) || !ClickItem(window(), fourth))
+        return nullptr;
+    QQuickItem* band = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+                return m_state->eqIndex == 10 && (band = FindVisual(page, QStringLiteral("bandSlider0"))) &&
+                       band->isEnabled();
+            },
+            WaitMs))
+        return nullptr;
+    if (BandGains(page).value(0) != 0)
+        return page;
+    QQuickItem* track = FindVisual(band, QStringLiteral("slider"));
+    const QPointF high(track->width() / 2, track->height() * 0.3);
+    if (!wheelIntoSight(track, high) || !ClickItem(window(), track, high))
+        return nullptr;
+    return QTest::qWaitFor([&] { return BandGains(page).value(0) > 0; }, WaitMs) ? page : nullptr;
+}
+
+// The equalizer's reset box opens with no button focused at every opening, however it is opened
+// and whatever was focused in it the time before: one Space never flattens the preset.
+void TestE2eSmallScreens::eqResetBoxOpensWithNoButtonFocused()
+{
+    QQuickItem* page = customPresetShaped();
+    QVERIFY(page);
+    QQuickItem* reset = FindVisual(page, QStringLiteral("resetButton"));
+    QVERIFY(reset);
+    QVERIFY(wheelIntoSight(reset));
+    QVERIFY(ClickItem(window(), reset));
+    QObject* box = FindVisual(page, QStringLiteral("popupLoader"))->property("item").value<QObject*>();
+    QVERIFY(IsA(box, "DlgConfirmBox"));
+    QTRY_VERIFY(box->property("opened").toBool());
+    QQuickItem* face = PopupFace(box);
+    QQuickItem* cancel = FindVisual(face, QStringLiteral("cancelButton"));
+    QQuickItem* confirm = FindVisual(face, QStringLiteral("confirmButton"));
+    QVERIFY(cancel && confirm);
+    QVERIFY(!confirm->hasActiveFocus() && !cancel->hasActiveFocus());
+
+    // Tab to Confirm, Space: the preset goes flat.
+    for (int i = 0; i < 6 && !confirm->hasActiveFocus(); ++i)
+        QTest::keyClick(window(), Qt::Key_Tab);
+    QVERIFY(confirm->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Space);
+    QTRY_VERIFY(!box->property("visible").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(BandGains(page), QList<int>(BandGains(page).size(), 0), WaitMs);
+
+    // Opened again, by the mouse and then by the keyboard: nothing is focused, and Space leaves
+    // the box open and the preset as it is.
+    QVERIFY(customPresetShaped());
+    const QList<int> shaped = BandGains(page);
+    for (const bool byKeyboard : {false, true}) {
+        if (byKeyboard) {
+            onScreen(QStringLiteral("menuItem1"))->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(tabTo(reset));
+            QTest::keyClick(window(), Qt::Key_Space);
+        } else {
+            QVERIFY(wheelIntoSight(reset));
+            QVERIFY(ClickItem(window(), reset));
+        }
+        QTRY_VERIFY(box->property("opened").toBool());
+        QVERIFY2(!confirm->hasActiveFocus() && !cancel->hasActiveFocus(),
+                 byKeyboard ? "opened by the keyboard" : "opened by the mouse");
+        QVERIFY(!confirm->property("visualFocus").toBool());
+        QTest::keyClick(window(), Qt::Key_Space);
+        QVERIFY(box->property("opened").toBool());
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!box->property("visible").toBool());
+        QCOMPARE(BandGains(page), shaped);
+    }
 }
 
 // Maximize, then restore. A window manager maximizes the window within the room that panels
