@@ -5,9 +5,10 @@
 // by the wheel and by the keyboard, then clicked or keyed, and what they set reaches the emulated
 // headset; the equalizer's Load and Save, reached by the wheel and clicked, open their file
 // dialogs inside the window; the equalizer's reset box opens with no button focused every time.
-// Maximize and restore work with a window manager and without one. The screen is named by
-// VELMOR_TEST_SCREEN ("1366x768"), the scale by QT_SCALE_FACTOR; VELMOR_TEST_PANEL ("40") adds a
-// panel of that height along the screen's bottom edge, whose room a window manager keeps free.
+// The pages draw no stray lines at a fractional scale. Maximize and restore work with a window
+// manager and without one. The screen is named by VELMOR_TEST_SCREEN ("1366x768"), the scale by
+// QT_SCALE_FACTOR; VELMOR_TEST_PANEL ("40") adds a panel of that height along the screen's bottom
+// edge, whose room a window manager keeps free.
 #include "HeadsetPlugging.h"
 #include "app/App.h"
 #include "app/WindowFit.h"
@@ -33,6 +34,27 @@ constexpr int WaitMs = 20000;
 // The title bar's Maximize button (ZelTitleBar.Maximize).
 constexpr int MaximizeButton = 4;
 
+// The first column of the picture, away from its left and right edges, that holds a vertical
+// line one pixel wide at least `length` pixels long: a pixel unlike the pixels on either side of
+// it, which are alike; -1 when there is none.
+int ThinVerticalLine(const QImage& picture, int length)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int x = 2; x < image.width() - 2; ++x) {
+        int run = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb left = image.pixel(x - 1, y);
+            if (left == image.pixel(x + 1, y) && image.pixel(x, y) != left) {
+                if (++run >= length)
+                    return x;
+            } else {
+                run = 0;
+            }
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestE2eSmallScreens : public QObject {
@@ -52,6 +74,7 @@ private slots:
     void eqFileDialogsOpenInsideTheWindow();
     void factoryResetIsReached();
     void settingsDrawerFits();
+    void pagesDrawNoStrayLines();
     void eqResetBoxOpensWithNoButtonFocused();
     void maximizeAndRestore();
     void cleanupTestCase();
@@ -429,6 +452,29 @@ void TestE2eSmallScreens::settingsDrawerFits()
     }
     QTest::keyClick(window(), Qt::Key_Escape);
     QTRY_VERIFY(!drawer->property("visible").toBool());
+}
+
+// At a fractional scale the window's content lies between screen pixels: a pixel column that no
+// part of a screen covers would let what lies below it show as a thin line down the window, on
+// every page.
+void TestE2eSmallScreens::pagesDrawNoStrayLines()
+{
+    const std::pair<int, const char*> pages[] = {
+        {0, "WidgetKesTabSound"}, {1, "WidgetKesTabEq"}, {4, "WidgetKesTabProductSettings"}};
+    for (const auto& [entry, type] : pages) {
+        QVERIFY2(showPage(entry, type), type);
+        QSignalSpy swapped(window(), &QQuickWindow::frameSwapped);
+        window()->update();
+        QVERIFY(swapped.wait(WaitMs));
+        const QImage picture = window()->grabWindow();
+        const int line = ThinVerticalLine(picture, 20);
+        if (line >= 0 && !qEnvironmentVariableIsEmpty("VELMOR_SCREENSHOT_DIR"))
+            picture.save(QDir(qEnvironmentVariable("VELMOR_SCREENSHOT_DIR")).filePath(QLatin1String(type) + ".png"));
+        QVERIFY2(line < 0, qPrintable(QStringLiteral("%1: a line down the window at x %2 of %3")
+                                          .arg(QLatin1String(type))
+                                          .arg(line)
+                                          .arg(picture.width())));
+    }
 }
 
 QQuickItem* TestE2eSmallScreens::customPresetShaped()
