@@ -5,10 +5,10 @@
 // by the wheel and by the keyboard, then clicked or keyed, and what they set reaches the emulated
 // headset; the equalizer's Load and Save, reached by the wheel and clicked, open their file
 // dialogs inside the window; the equalizer's reset box opens with no button focused every time.
-// The pages draw no stray lines at a fractional scale. Maximize and restore work with a window
-// manager and without one. The screen is named by VELMOR_TEST_SCREEN ("1366x768"), the scale by
-// QT_SCALE_FACTOR; VELMOR_TEST_PANEL ("40") adds a panel of that height along the screen's bottom
-// edge, whose room a window manager keeps free.
+// The pages draw no stray lines at a fractional scale and the band labels keep apart. Maximize and
+// restore work with a window manager and without one. The screen is named by VELMOR_TEST_SCREEN
+// ("1366x768"), the scale by QT_SCALE_FACTOR; VELMOR_TEST_PANEL ("40") adds a panel of that height
+// along the screen's bottom edge, whose room a window manager keeps free.
 #include "HeadsetPlugging.h"
 #include "app/App.h"
 #include "app/WindowFit.h"
@@ -75,6 +75,7 @@ private slots:
     void factoryResetIsReached();
     void settingsDrawerFits();
     void pagesDrawNoStrayLines();
+    void bandLabelsKeepApart();
     void eqResetBoxOpensWithNoButtonFocused();
     void maximizeAndRestore();
     void cleanupTestCase();
@@ -474,6 +475,36 @@ void TestE2eSmallScreens::pagesDrawNoStrayLines()
                                           .arg(QLatin1String(type))
                                           .arg(line)
                                           .arg(picture.width())));
+    }
+}
+
+// Each band's frequency and gain stand apart from the next band's, however narrow the band area.
+void TestE2eSmallScreens::bandLabelsKeepApart()
+{
+    QQuickItem* page = showPage(1, "WidgetKesTabEq");
+    QVERIFY(page);
+    for (const char* name : {"frequencyLabel", "valueLabel"}) {
+        qreal lastRight = -1e9;
+        QString lastText;
+        for (int band = 0;; ++band) {
+            QQuickItem* slider = FindVisual(page, QStringLiteral("bandSlider%1").arg(band));
+            if (!slider)
+                break;
+            QQuickItem* label = FindVisual(slider, QLatin1String(name));
+            QVERIFY(label);
+            // The text is centred in its label.
+            const qreal painted = label->property("contentWidth").toReal();
+            const qreal centre = label->mapToScene(QPointF(label->width() / 2, 0)).x();
+            const QString text = label->property("text").toString();
+            QVERIFY2(centre - painted / 2 >= lastRight + 8, qPrintable(QStringLiteral("%1 ends at %2, %3 starts at %4")
+                                                                           .arg(lastText)
+                                                                           .arg(lastRight)
+                                                                           .arg(text)
+                                                                           .arg(centre - painted / 2)));
+            lastRight = centre + painted / 2;
+            lastText = text;
+        }
+        QVERIFY(!lastText.isEmpty());
     }
 }
 
