@@ -5,10 +5,11 @@
 // by the wheel and by the keyboard, then clicked or keyed, and what they set reaches the emulated
 // headset; the equalizer's Load and Save, reached by the wheel and clicked, open their file
 // dialogs inside the window; the equalizer's reset box opens with no button focused every time.
-// The pages draw no stray lines at a fractional scale and the band labels keep apart. Maximize and
-// restore work with a window manager and without one. The screen is named by VELMOR_TEST_SCREEN
-// ("1366x768"), the scale by QT_SCALE_FACTOR; VELMOR_TEST_PANEL ("40") adds a panel of that height
-// along the screen's bottom edge, whose room a window manager keeps free.
+// The pages draw no stray lines at a fractional scale, the band labels keep apart, and a sideways
+// wheel moves a page across. Maximize and restore work with a window manager and without one. The
+// screen is named by VELMOR_TEST_SCREEN ("1366x768"), the scale by QT_SCALE_FACTOR;
+// VELMOR_TEST_PANEL ("40") adds a panel of that height along the screen's bottom edge, whose room
+// a window manager keeps free.
 #include "HeadsetPlugging.h"
 #include "app/App.h"
 #include "app/WindowFit.h"
@@ -16,8 +17,10 @@
 #include "support/x11/FakePanel.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -76,6 +79,7 @@ private slots:
     void settingsDrawerFits();
     void pagesDrawNoStrayLines();
     void bandLabelsKeepApart();
+    void sidewaysWheelScrollsAScrolledPage();
     void eqResetBoxOpensWithNoButtonFocused();
     void maximizeAndRestore();
     void cleanupTestCase();
@@ -100,6 +104,9 @@ private:
     QQuickItem* groupButton(QQuickItem* group, const QString& text) const;
     // The Equalizer page with the fourth custom preset current and its first band off 0 dB.
     QQuickItem* customPresetShaped();
+    // Turns the X pointer's wheel (buttons 4 to 7) `notches` times over the scene point, as the
+    // X server delivers it.
+    static bool turnWheel(QQuickWindow* window, QPointF scenePoint, int button, int notches);
     // The screen's own pixels, from VELMOR_TEST_SCREEN.
     static QSize screenPixels();
     // With VELMOR_SCREENSHOT_DIR set, a picture of the window for a person to look at.
@@ -506,6 +513,45 @@ void TestE2eSmallScreens::bandLabelsKeepApart()
         }
         QVERIFY(!lastText.isEmpty());
     }
+}
+
+bool TestE2eSmallScreens::turnWheel(QQuickWindow* window, QPointF scenePoint, int button, int notches)
+{
+    // In the screen's own pixels, which the scale factor makes of the window's.
+    const QPoint global = (window->mapToGlobal(scenePoint) * window->devicePixelRatio()).toPoint();
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                          QStringLiteral("click"),     QStringLiteral("--repeat"),  QString::number(notches),
+                          QStringLiteral("--delay"),   QStringLiteral("30"),        QString::number(button)};
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// A sideways wheel (the X pointer's buttons 6 and 7) moves a page that is too wide for its room
+// across, also once the page has been scrolled down.
+void TestE2eSmallScreens::sidewaysWheelScrollsAScrolledPage()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool");
+    QQuickItem* page = showPage(0, "WidgetKesTabSound");
+    QVERIFY(page);
+    QQuickItem* view = scroller();
+    if (view->property("contentWidth").toReal() <= view->width() ||
+        view->property("contentHeight").toReal() <= view->height())
+        QSKIP("the page fits its room one way or the other");
+    // Over the room's middle, wherever the page has been moved.
+    const QPointF at = viewport().center();
+    QVERIFY(turnWheel(window(), at, 6, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(view->property("contentX").toReal(), 0.0, WaitMs);
+    QVERIFY(turnWheel(window(), at, 7, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(view->property("contentX").toReal() > 0, WaitMs);
+
+    QVERIFY(turnWheel(window(), at, 5, 20));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        view->property("contentY").toReal() >= view->property("contentHeight").toReal() - view->height() - 0.5, WaitMs);
+    screenshot(QStringLiteral("2-sound-scrolled-down"));
+    QVERIFY(turnWheel(window(), at, 6, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(view->property("contentX").toReal(), 0.0, WaitMs);
+    QVERIFY(turnWheel(window(), at, 7, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(view->property("contentX").toReal() > 0, WaitMs);
 }
 
 QQuickItem* TestE2eSmallScreens::customPresetShaped()
