@@ -73,6 +73,8 @@ Item {
         }
 
         function loadFile(url) {
+            if (!settingsMediator)
+                return
             if (settingsMediator.loadEqFromFile(url))
                 showMessage("success.svg", qsTr("Load Complete"), qsTr("File successfully loaded."))
             else
@@ -80,6 +82,8 @@ Item {
         }
 
         function saveFile(url, folder) {
+            if (!settingsMediator)
+                return
             if (settingsMediator.saveEqToFile(url, folder))
                 showMessage("success.svg", qsTr("Saving Complete"), qsTr("File successfully saved."))
             else
@@ -439,6 +443,8 @@ Item {
         objectName: "popupLoader"
     }
 
+    // The dialogs lie above the page, which is disabled once its headset has left: a click in
+    // that moment still reaches them, and finds no headset to act on.
     // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
     // tell that these ids are this file's own.
     // qmllint disable unqualified
@@ -449,7 +455,7 @@ Item {
             title: qsTr("Reset Equalizer")
             text: qsTr("All frequencies will be set to 0 dB")
 
-            onPositiveClicked: internal.eqBandsModel.resetEq()
+            onPositiveClicked: internal.eqBandsModel?.resetEq()
         }
     }
     // qmllint enable unqualified
@@ -479,7 +485,7 @@ Item {
         id: renameComponent
 
         DlgRenameEq {
-            onPositiveClicked: internal.settingsMediator.setCustomEqName(index, customEqName)
+            onPositiveClicked: internal.settingsMediator?.setCustomEqName(index, customEqName)
         }
     }
     // qmllint enable unqualified
