@@ -11,6 +11,7 @@
 #include "platform/PlatformFactories.h"
 #include "platform/TlsBackend.h"
 #include "platform/WindowCompositing.h"
+#include "platform/WindowManagement.h"
 #include "qml/IApp.h"
 #include "theme/ApplicationFonts.h"
 #include "theme/DarkTheme.h"
@@ -53,6 +54,7 @@ public:
         connect(&app, &App::deviceSearchDoneChanged, this, &IApp::deviceSearchDoneChanged);
         connect(&app, &App::firstFrameShownChanged, this, &IApp::firstFrameShownChanged);
         connect(&app, &App::windowCompositingChanged, this, &IApp::windowCompositingChanged);
+        connect(&app, &App::windowManagedChanged, this, &IApp::windowManagedChanged);
     }
 
     // The application object's theme is of this type; its getter hands it out as QObject.
@@ -69,6 +71,7 @@ public:
     bool deviceSearchDone() const override { return m_app.isDeviceSearchDone(); }
     bool firstFrameShown() const override { return m_app.isFirstFrameShown(); }
     bool windowCompositing() const override { return m_app.isWindowComposited(); }
+    bool windowManaged() const override { return m_app.isWindowManaged(); }
 
     void selectDevice(int type) override { m_app.selectDevice(type); }
     void setSimulationAllowed(bool allowed) override { m_app.setSimulationAllowed(allowed); }
@@ -123,6 +126,8 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
     m_animationsQuery = std::make_unique<Utils::BackgroundRun>(
         [extensions = m_extensions.get()] { extensions->areAnimationsEnabled(); });
     setWindowCompositing(Platform::CreateWindowCompositing());
+    m_windowManagement = Platform::CreateWindowManagement();
+    connect(m_windowManagement.get(), &Platform::WindowManagement::managedChanged, this, &App::windowManagedChanged);
     initHwBus();
 
     connect(m_kestrinModel, &UIModels::IUIModel::modelReady, this, &App::onModelReady);
@@ -218,6 +223,11 @@ int App::run()
 bool App::isWindowComposited() const
 {
     return m_windowCompositing->isComposited();
+}
+
+bool App::isWindowManaged() const
+{
+    return m_windowManagement->isManaged();
 }
 
 void App::setWindowCompositing(std::unique_ptr<Platform::WindowCompositing> check)

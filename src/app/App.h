@@ -23,6 +23,7 @@ class AppExtensions;
 class IHwBus;
 class NetworkUpdater;
 class WindowCompositing;
+class WindowManagement;
 } // namespace Platform
 
 namespace Qml {
@@ -69,6 +70,9 @@ class App : public QApplication, public UIModels::IAppServices {
     // False while nothing composites the window (X11 without a compositing manager): its
     // transparent corners would show black, so the window draws square ones.
     Q_PROPERTY(bool windowCompositing READ isWindowComposited NOTIFY windowCompositingChanged)
+    // False while no window manager manages the window (X11 without one): nothing answers a
+    // request to maximize it, so the window fills the screen by itself.
+    Q_PROPERTY(bool windowManaged READ isWindowManaged NOTIFY windowManagedChanged)
 
 public:
     // `argc` must outlive the object, as for every QApplication.
@@ -123,6 +127,7 @@ public:
     bool isWindowComposited() const;
     // Replaces the platform's compositing check (tests).
     void setWindowCompositing(std::unique_ptr<Platform::WindowCompositing> check);
+    bool isWindowManaged() const;
     static constexpr int FirstFrameFallbackMs = 3000;
     // How long after the first frame the event comes.
     static constexpr int FirstFrameSettleMs = 250;
@@ -185,6 +190,7 @@ signals:
     void deviceSearchDoneChanged();
     void firstFrameShownChanged();
     void windowCompositingChanged();
+    void windowManagedChanged();
 
 private slots:
     void onModelReady();
@@ -218,6 +224,7 @@ private:
     std::unique_ptr<Qml::IApp> m_qmlApp;
     std::unique_ptr<Platform::AppExtensions> m_extensions;
     std::unique_ptr<Platform::WindowCompositing> m_windowCompositing;
+    std::unique_ptr<Platform::WindowManagement> m_windowManagement;
     Platform::NetworkUpdater* m_networkUpdater;
     UIMediators::UIAppMediator* m_appMediator;
     UIMediators::UINotificationsMediator* m_notificationsMediator;

@@ -51,6 +51,9 @@ class IApp : public QObject {
     // False while nothing composites the window: its transparent corners would show black, so
     // the window draws square ones.
     Q_PROPERTY(bool windowCompositing READ windowCompositing NOTIFY windowCompositingChanged)
+    // False while no window manager manages the window: nothing answers a request to maximize
+    // it, so the window fills the screen by itself.
+    Q_PROPERTY(bool windowManaged READ windowManaged NOTIFY windowManagedChanged)
     Q_PROPERTY(QString applicationName READ applicationName CONSTANT)
     Q_PROPERTY(QString applicationVersion READ applicationVersion CONSTANT)
 
@@ -75,6 +78,7 @@ public:
     virtual bool deviceSearchDone() const = 0;
     virtual bool firstFrameShown() const = 0;
     virtual bool windowCompositing() const = 0;
+    virtual bool windowManaged() const { return true; }
     // The application's name and version as the start-up sets them.
     QString applicationName() const;
     QString applicationVersion() const;
@@ -112,6 +116,7 @@ signals:
     void deviceSearchDoneChanged();
     void firstFrameShownChanged();
     void windowCompositingChanged();
+    void windowManagedChanged();
 };
 
 } // namespace Qml

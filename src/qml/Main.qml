@@ -270,6 +270,7 @@ Window {
         anchors.fill: mainRect
         window: root
         frameless: internal.isFrameless
+        managed: App.windowManaged
         borderSize: internal.frameBorderSize
         titleBar: titleBarLoader
     }

@@ -66,6 +66,7 @@ private slots:
     void gameChatDialByMouseAndKeyboard();
     void equalizerPresetIsWritten();
     void factoryResetThroughItsDialog();
+    void factoryResetConfirmedAsTheHeadsetLeaves();
     void drawerButtonsOpenTheirDrawers_data();
     void drawerButtonsOpenTheirDrawers();
     void drawerStaysUnderTheDialogItOpened();
@@ -503,6 +504,48 @@ void TestE2eMainWindow::factoryResetThroughItsDialog()
     // The dialog holds the screen for its countdown, then closes by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), 30000);
     QVERIFY(m_headset->violations().empty());
+}
+
+// Confirm is clicked in the moment the headset leaves, before its screen gives way to the
+// no-device screen: there is nothing to reset, and no script fails on the headset that is gone.
+void TestE2eMainWindow::factoryResetConfirmedAsTheHeadsetLeaves()
+{
+    click(page("menuItem4"));
+    QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 4);
+    QQuickItem* settingsPage = page("deviceSettings");
+    while (settingsPage && !IsA(settingsPage, "WidgetKesTabProductSettings"))
+        settingsPage = settingsPage->parentItem();
+    QVERIFY(settingsPage);
+    click(find("resetButton", settingsPage));
+    QObject* dialog = find("popupLoader", settingsPage)->property("item").value<QObject*>();
+    QVERIFY(IsA(dialog, "DlgFactoryReset"));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QQuickItem* confirm = find("confirmButton", dialog);
+    QVERIFY(confirm);
+    const QPoint confirmAt = confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint();
+
+    const int resets = m_state->factoryResets;
+    const qsizetype warnings = m_run->warnings().size();
+    bool clicked = false;
+    const QMetaObject::Connection leaving = connect(&m_app, &App::uiModelChanged, this, [&] {
+        if (clicked || m_app.currentUiModel() != m_app.stubModel())
+            return;
+        clicked = true;
+        QVERIFY(confirm->isVisible() && confirm->isEnabled());
+        QTest::mouseClick(window(), Qt::LeftButton, {}, confirmAt);
+    });
+    Unplug(m_headset);
+    QTRY_VERIFY_WITH_TIMEOUT(clicked, WaitMs);
+    disconnect(leaving);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetNoDevice"), WaitMs);
+    const QStringList raised = m_run->warnings().mid(warnings);
+    QVERIFY2(raised.isEmpty(), qPrintable(raised.join(QLatin1Char('\n'))));
+    QCOMPARE(m_state->factoryResets, resets);
+
+    // The headset comes back for the steps after this one.
+    m_headset = PlugKestrin(0x4B2E, &m_state);
+    QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetKesMain"), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(page("sidetoneSwitch") && page("sidetoneSwitch")->isEnabled(), WaitMs);
 }
 
 void TestE2eMainWindow::drawerButtonsOpenTheirDrawers_data()

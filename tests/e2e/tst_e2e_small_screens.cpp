@@ -1,17 +1,26 @@
 // The real main window on a small or scaled screen (1366x768 at 150 %, 1920x1080 at 200 %,
-// 1280x720, 1024x600 at 150 %), fitted to it as the program fits it at start: the window stays within the screen,
-// and the controls that did not fit before (noise removal, the fourth custom EQ preset, the low
-// end of a band slider, Factory Reset) are reached by the wheel and by the keyboard, then clicked
-// or keyed, and what they set reaches the emulated headset; the equalizer's Load and Save, reached
-// by the wheel and clicked, open their file dialogs inside the window. The screen is named by
-// VELMOR_TEST_SCREEN ("1366x768"), the scale by QT_SCALE_FACTOR.
+// 1280x720, 1024x600 at 150 %, 1200x688, which it just fills), fitted to it as the program fits it
+// at start: the window stays within the screen, and the controls that did not fit before (noise
+// removal, the fourth custom EQ preset, the low end of a band slider, Factory Reset) are reached
+// by the wheel and by the keyboard, then clicked or keyed, and what they set reaches the emulated
+// headset; the equalizer's Load and Save, reached by the wheel and clicked, open their file
+// dialogs inside the window; the equalizer's reset box opens with no button focused every time.
+// The pages draw no stray lines at a fractional scale, the band labels keep apart, and a sideways
+// wheel moves a page across. Maximize and restore work with a window manager and without one. The
+// screen is named by VELMOR_TEST_SCREEN ("1366x768"), the scale by QT_SCALE_FACTOR;
+// VELMOR_TEST_PANEL ("40") adds a panel of that height along the screen's bottom edge, whose room
+// a window manager keeps free.
 #include "HeadsetPlugging.h"
 #include "app/App.h"
 #include "app/WindowFit.h"
 #include "support/MainWindowRun.h"
+#include "support/x11/FakePanel.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -24,6 +33,30 @@ namespace {
 
 // Polls run every second; generous for a slow, sanitised CI machine.
 constexpr int WaitMs = 20000;
+
+// The title bar's Maximize button (ZelTitleBar.Maximize).
+constexpr int MaximizeButton = 4;
+
+// The first column of the picture, away from its left and right edges, that holds a vertical
+// line one pixel wide at least `length` pixels long: a pixel unlike the pixels on either side of
+// it, which are alike; -1 when there is none.
+int ThinVerticalLine(const QImage& picture, int length)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int x = 2; x < image.width() - 2; ++x) {
+        int run = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb left = image.pixel(x - 1, y);
+            if (left == image.pixel(x + 1, y) && image.pixel(x, y) != left) {
+                if (++run >= length)
+                    return x;
+            } else {
+                run = 0;
+            }
+        }
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -44,6 +77,11 @@ private slots:
     void eqFileDialogsOpenInsideTheWindow();
     void factoryResetIsReached();
     void settingsDrawerFits();
+    void pagesDrawNoStrayLines();
+    void bandLabelsKeepApart();
+    void sidewaysWheelScrollsAScrolledPage();
+    void eqResetBoxOpensWithNoButtonFocused();
+    void maximizeAndRestore();
     void cleanupTestCase();
 
 private:
@@ -58,15 +96,25 @@ private:
     static QString CutTile(QQuickItem* page);
     // The part of the scene where the page shows.
     QRectF viewport() const;
-    // Scrolls the page with the wheel, as a user does, until the item's centre shows.
-    bool wheelIntoSight(QQuickItem* item);
+    // Scrolls the page with the wheel, as a user does, until the point of the item (its centre
+    // by default) shows.
+    bool wheelIntoSight(QQuickItem* item, QPointF point = QPointF(-1, -1));
     // Presses Tab until the item has the keyboard focus; true when it then shows whole.
     bool tabTo(QQuickItem* item);
     QQuickItem* groupButton(QQuickItem* group, const QString& text) const;
+    // The Equalizer page with the fourth custom preset current and its first band off 0 dB.
+    QQuickItem* customPresetShaped();
+    // Turns the X pointer's wheel (buttons 4 to 7) `notches` times over the scene point, as the
+    // X server delivers it.
+    static bool turnWheel(QQuickWindow* window, QPointF scenePoint, int button, int notches);
+    // The screen's own pixels, from VELMOR_TEST_SCREEN.
+    static QSize screenPixels();
     // With VELMOR_SCREENSHOT_DIR set, a picture of the window for a person to look at.
     void screenshot(const QString& name) const;
 
     App& m_app;
+    TestSupport::FakePanel m_panel;
+    int m_panelHeight = 0;
     std::unique_ptr<MainWindowRun> m_run;
     std::shared_ptr<Headset> m_headset;
     Kestrin::State* m_state = nullptr;
@@ -74,6 +122,15 @@ private:
 
 void TestE2eSmallScreens::initTestCase()
 {
+    // A desktop panel takes its room before the program starts, as at a desktop's log-in.
+    m_panelHeight = qEnvironmentVariableIntValue("VELMOR_TEST_PANEL");
+    if (m_panelHeight > 0) {
+        QVERIFY(m_panel.start(QStringLiteral(VELMOR_FAKE_PANEL), m_panelHeight));
+        QScreen* screen = QGuiApplication::primaryScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(qRound((screen->availableGeometry().bottom() + 1) * screen->devicePixelRatio()) <=
+                                     screenPixels().height() - m_panelHeight,
+                                 WaitMs);
+    }
     Bus::instance().reset();
     m_headset = PlugKestrin(0x4B2E, &m_state);
     m_run = std::make_unique<MainWindowRun>(m_app, MainWindowRun::Building::ApplicationPacer);
@@ -88,12 +145,18 @@ void TestE2eSmallScreens::initTestCase()
           qPrintable(qEnvironmentVariable("VELMOR_TEST_SCREEN")));
 }
 
-void TestE2eSmallScreens::windowStaysWithinTheScreen()
+QSize TestE2eSmallScreens::screenPixels()
 {
     const QStringList screenSize = qEnvironmentVariable("VELMOR_TEST_SCREEN").split(QLatin1Char('x'));
-    QCOMPARE(screenSize.size(), 2);
-    const int pixelsWide = screenSize[0].toInt();
-    const int pixelsHigh = screenSize[1].toInt();
+    return screenSize.size() == 2 ? QSize(screenSize[0].toInt(), screenSize[1].toInt()) : QSize();
+}
+
+void TestE2eSmallScreens::windowStaysWithinTheScreen()
+{
+    QVERIFY(screenPixels().isValid());
+    const int pixelsWide = screenPixels().width();
+    // A panel's room is not the window's.
+    const int pixelsHigh = screenPixels().height() - m_panelHeight;
     const qreal ratio = window()->devicePixelRatio();
     // In the screen's own pixels: the window's size at the scale, as the window system makes it.
     QTRY_VERIFY(qRound(window()->width() * ratio) <= pixelsWide);
@@ -182,11 +245,13 @@ QRectF TestE2eSmallScreens::viewport() const
     return view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
 }
 
-bool TestE2eSmallScreens::wheelIntoSight(QQuickItem* item)
+bool TestE2eSmallScreens::wheelIntoSight(QQuickItem* item, QPointF point)
 {
+    if (point.x() < 0)
+        point = QPointF(item->width() / 2, item->height() / 2);
     for (int notch = 0; notch < 60; ++notch) {
         const QRectF view = viewport();
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        const QPointF centre = item->mapToScene(point);
         if (view.adjusted(2, 2, -10, -10).contains(centre))
             return true;
         // Over the page's own bar at its right end, where no control takes the wheel.
@@ -395,6 +460,232 @@ void TestE2eSmallScreens::settingsDrawerFits()
     }
     QTest::keyClick(window(), Qt::Key_Escape);
     QTRY_VERIFY(!drawer->property("visible").toBool());
+}
+
+// At a fractional scale the window's content lies between screen pixels: a pixel column that no
+// part of a screen covers would let what lies below it show as a thin line down the window, on
+// every page.
+void TestE2eSmallScreens::pagesDrawNoStrayLines()
+{
+    const std::pair<int, const char*> pages[] = {
+        {0, "WidgetKesTabSound"}, {1, "WidgetKesTabEq"}, {4, "WidgetKesTabProductSettings"}};
+    for (const auto& [entry, type] : pages) {
+        QVERIFY2(showPage(entry, type), type);
+        QSignalSpy swapped(window(), &QQuickWindow::frameSwapped);
+        window()->update();
+        QVERIFY(swapped.wait(WaitMs));
+        const QImage picture = window()->grabWindow();
+        const int line = ThinVerticalLine(picture, 20);
+        if (line >= 0 && !qEnvironmentVariableIsEmpty("VELMOR_SCREENSHOT_DIR"))
+            picture.save(QDir(qEnvironmentVariable("VELMOR_SCREENSHOT_DIR")).filePath(QLatin1String(type) + ".png"));
+        QVERIFY2(line < 0, qPrintable(QStringLiteral("%1: a line down the window at x %2 of %3")
+                                          .arg(QLatin1String(type))
+                                          .arg(line)
+                                          .arg(picture.width())));
+    }
+}
+
+// Each band's frequency and gain stand apart from the next band's, however narrow the band area.
+void TestE2eSmallScreens::bandLabelsKeepApart()
+{
+    QQuickItem* page = showPage(1, "WidgetKesTabEq");
+    QVERIFY(page);
+    for (const char* name : {"frequencyLabel", "valueLabel"}) {
+        qreal lastRight = -1e9;
+        QString lastText;
+        for (int band = 0;; ++band) {
+            QQuickItem* slider = FindVisual(page, QStringLiteral("bandSlider%1").arg(band));
+            if (!slider)
+                break;
+            QQuickItem* label = FindVisual(slider, QLatin1String(name));
+            QVERIFY(label);
+            // The text is centred in its label.
+            const qreal painted = label->property("contentWidth").toReal();
+            const qreal centre = label->mapToScene(QPointF(label->width() / 2, 0)).x();
+            const QString text = label->property("text").toString();
+            QVERIFY2(centre - painted / 2 >= lastRight + 8, qPrintable(QStringLiteral("%1 ends at %2, %3 starts at %4")
+                                                                           .arg(lastText)
+                                                                           .arg(lastRight)
+                                                                           .arg(text)
+                                                                           .arg(centre - painted / 2)));
+            lastRight = centre + painted / 2;
+            lastText = text;
+        }
+        QVERIFY(!lastText.isEmpty());
+    }
+}
+
+bool TestE2eSmallScreens::turnWheel(QQuickWindow* window, QPointF scenePoint, int button, int notches)
+{
+    // In the screen's own pixels, which the scale factor makes of the window's.
+    const QPoint global = (window->mapToGlobal(scenePoint) * window->devicePixelRatio()).toPoint();
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                          QStringLiteral("click"),     QStringLiteral("--repeat"),  QString::number(notches),
+                          QStringLiteral("--delay"),   QStringLiteral("30"),        QString::number(button)};
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// A sideways wheel (the X pointer's buttons 6 and 7) moves a page that is too wide for its room
+// across, also once the page has been scrolled down.
+void TestE2eSmallScreens::sidewaysWheelScrollsAScrolledPage()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool");
+    QQuickItem* page = showPage(0, "WidgetKesTabSound");
+    QVERIFY(page);
+    QQuickItem* view = scroller();
+    if (view->property("contentWidth").toReal() <= view->width() ||
+        view->property("contentHeight").toReal() <= view->height())
+        QSKIP("the page fits its room one way or the other");
+    // Over the room's middle, wherever the page has been moved.
+    const QPointF at = viewport().center();
+    QVERIFY(turnWheel(window(), at, 6, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(view->property("contentX").toReal(), 0.0, WaitMs);
+    QVERIFY(turnWheel(window(), at, 7, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(view->property("contentX").toReal() > 0, WaitMs);
+
+    QVERIFY(turnWheel(window(), at, 5, 20));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        view->property("contentY").toReal() >= view->property("contentHeight").toReal() - view->height() - 0.5, WaitMs);
+    screenshot(QStringLiteral("2-sound-scrolled-down"));
+    QVERIFY(turnWheel(window(), at, 6, 10));
+    QTRY_COMPARE_WITH_TIMEOUT(view->property("contentX").toReal(), 0.0, WaitMs);
+    QVERIFY(turnWheel(window(), at, 7, 2));
+    QTRY_VERIFY_WITH_TIMEOUT(view->property("contentX").toReal() > 0, WaitMs);
+}
+
+QQuickItem* TestE2eSmallScreens::customPresetShaped()
+{
+    QQuickItem* page = showPage(1, "WidgetKesTabEq");
+    QQuickItem* fourth = page ? FindVisual(page, QStringLiteral("preset10")) : nullptr;
+    if (!fourth || !wheelIntoSight(fourth) || !ClickItem(window(), fourth))
+        return nullptr;
+    QQuickItem* band = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+                return m_state->eqIndex == 10 && (band = FindVisual(page, QStringLiteral("bandSlider0"))) &&
+                       band->isEnabled();
+            },
+            WaitMs))
+        return nullptr;
+    if (BandGains(page).value(0) != 0)
+        return page;
+    QQuickItem* track = FindVisual(band, QStringLiteral("slider"));
+    const QPointF high(track->width() / 2, track->height() * 0.3);
+    if (!wheelIntoSight(track, high) || !ClickItem(window(), track, high))
+        return nullptr;
+    return QTest::qWaitFor([&] { return BandGains(page).value(0) > 0; }, WaitMs) ? page : nullptr;
+}
+
+// The equalizer's reset box opens with no button focused at every opening, however it is opened
+// and whatever was focused in it the time before: one Space never flattens the preset.
+void TestE2eSmallScreens::eqResetBoxOpensWithNoButtonFocused()
+{
+    QQuickItem* page = customPresetShaped();
+    QVERIFY(page);
+    QQuickItem* reset = FindVisual(page, QStringLiteral("resetButton"));
+    QVERIFY(reset);
+    QVERIFY(wheelIntoSight(reset));
+    QVERIFY(ClickItem(window(), reset));
+    QObject* box = FindVisual(page, QStringLiteral("popupLoader"))->property("item").value<QObject*>();
+    QVERIFY(IsA(box, "DlgConfirmBox"));
+    QTRY_VERIFY(box->property("opened").toBool());
+    QQuickItem* face = PopupFace(box);
+    QQuickItem* cancel = FindVisual(face, QStringLiteral("cancelButton"));
+    QQuickItem* confirm = FindVisual(face, QStringLiteral("confirmButton"));
+    QVERIFY(cancel && confirm);
+    QVERIFY(!confirm->hasActiveFocus() && !cancel->hasActiveFocus());
+
+    // Tab to Confirm, Space: the preset goes flat.
+    for (int i = 0; i < 6 && !confirm->hasActiveFocus(); ++i)
+        QTest::keyClick(window(), Qt::Key_Tab);
+    QVERIFY(confirm->hasActiveFocus());
+    QTest::keyClick(window(), Qt::Key_Space);
+    QTRY_VERIFY(!box->property("visible").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(BandGains(page), QList<int>(BandGains(page).size(), 0), WaitMs);
+
+    // Opened again, by the mouse and then by the keyboard: nothing is focused, and Space leaves
+    // the box open and the preset as it is.
+    QVERIFY(customPresetShaped());
+    const QList<int> shaped = BandGains(page);
+    for (const bool byKeyboard : {false, true}) {
+        if (byKeyboard) {
+            onScreen(QStringLiteral("menuItem1"))->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(tabTo(reset));
+            QTest::keyClick(window(), Qt::Key_Space);
+        } else {
+            QVERIFY(wheelIntoSight(reset));
+            QVERIFY(ClickItem(window(), reset));
+        }
+        QTRY_VERIFY(box->property("opened").toBool());
+        QVERIFY2(!confirm->hasActiveFocus() && !cancel->hasActiveFocus(),
+                 byKeyboard ? "opened by the keyboard" : "opened by the mouse");
+        QVERIFY(!confirm->property("visualFocus").toBool());
+        QTest::keyClick(window(), Qt::Key_Space);
+        QVERIFY(box->property("opened").toBool());
+        QTest::keyClick(window(), Qt::Key_Escape);
+        QTRY_VERIFY(!box->property("visible").toBool());
+        QCOMPARE(BandGains(page), shaped);
+    }
+}
+
+// Maximize, then restore. A window manager maximizes the window within the room that panels
+// leave, also a window that already fills it, and the window stays so; without one the window
+// fills the screen by itself, still windowed. The second click gives the window back its place.
+void TestE2eSmallScreens::maximizeAndRestore()
+{
+    QQuickWindow* root = window();
+    QTRY_COMPARE(root->visibility(), QWindow::Windowed);
+    const QRect normal = root->geometry();
+    QQuickItem* maximize = FindVisual(Loaded(root, "titleBarLoader"), QStringLiteral("button%1").arg(MaximizeButton));
+    QQuickItem* frame = FindVisual(root->contentItem(), QStringLiteral("frameLayout"));
+    QVERIFY(maximize && frame);
+    const qreal ratio = root->devicePixelRatio();
+    const QSize pixels = screenPixels();
+    // Whether the window fills that many of the screen's own pixels, give or take a pixel of its own.
+    const auto fills = [ratio](int length, int screenPixels) { return qRound((length + 1) * ratio) >= screenPixels; };
+
+    // The application sees the window manager that the test's X server runs
+    // (VELMOR_TEST_WINDOW_MANAGER, "openbox" or "none"), or sees none.
+    const bool managed = qEnvironmentVariable("VELMOR_TEST_WINDOW_MANAGER") == QLatin1String("openbox");
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.isWindowManaged(), managed, WaitMs);
+
+    QVERIFY(ClickItem(root, maximize));
+    QTRY_COMPARE_WITH_TIMEOUT(root->visibility(), QWindow::Maximized, WaitMs);
+    if (managed) {
+        QTRY_VERIFY(!frame->isVisible());
+        // Everything but the panel, in the screen's own pixels.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            fills(root->width(), pixels.width()) && fills(root->height(), pixels.height() - m_panelHeight), WaitMs);
+        QVERIFY(root->x() >= 0 && root->y() >= 0);
+        QVERIFY(qRound((root->y() + root->height()) * ratio) <= pixels.height() - m_panelHeight);
+        screenshot(QStringLiteral("8-maximized"));
+        // The window manager's answer is the last word: nothing takes the window out of it later.
+        QSignalSpy visibility(root, &QWindow::visibilityChanged);
+        QSignalSpy height(root, &QWindow::heightChanged);
+        QVERIFY(!visibility.wait(3000));
+        QCOMPARE(height.count(), 0);
+        QCOMPARE(root->visibility(), QWindow::Maximized);
+    } else {
+        // Found unanswered, the window fills the whole screen itself, resize areas and all.
+        QTRY_VERIFY2_WITH_TIMEOUT(root->visibility() == QWindow::Windowed && frame->isVisible() &&
+                                      fills(root->width(), pixels.width()) && fills(root->height(), pixels.height()),
+                                  qPrintable(QStringLiteral("visibility %1, resize areas %2, %3,%4 %5x%6")
+                                                 .arg(root->visibility())
+                                                 .arg(frame->isVisible())
+                                                 .arg(root->x())
+                                                 .arg(root->y())
+                                                 .arg(root->width())
+                                                 .arg(root->height())),
+                                  WaitMs);
+        QVERIFY(qRound((root->x() + root->width()) * ratio) <= pixels.width());
+        QVERIFY(qRound((root->y() + root->height()) * ratio) <= pixels.height());
+        screenshot(QStringLiteral("8-maximized"));
+    }
+
+    QVERIFY(ClickItem(root, maximize));
+    QTRY_VERIFY_WITH_TIMEOUT(root->visibility() == QWindow::Windowed && frame->isVisible(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(root->geometry(), normal, WaitMs);
 }
 
 void TestE2eSmallScreens::cleanupTestCase()

@@ -152,6 +152,52 @@ TestCase {
         compare(positiveSpy.count, 0)
     }
 
+    // A box opened again starts as the first opening did, with no button focused, however the
+    // focus had moved in it before and however it was closed; its keys work at once, and the
+    // opener can still ask for the confirming button.
+    function test_reopenedBoxFocusesNoButton_data() {
+        return [
+            { tag: "confirmed by Space on Confirm", focus: "tab", close: Qt.Key_Space },
+            { tag: "cancelled by Escape from Confirm", focus: "tab", close: Qt.Key_Escape },
+            { tag: "cancelled by Escape after forceFocus", focus: "force", close: Qt.Key_Escape },
+        ]
+    }
+
+    function test_reopenedBoxFocusesNoButton(data) {
+        const box = openBox(confirmComponent)
+        const cancel = child(box, "cancelButton")
+        const confirm = child(box, "confirmButton")
+        if (data.focus === "force") {
+            box.forceFocus()
+        } else {
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+        }
+        tryVerify(() => confirm.activeFocus)
+        keyClick(data.close)
+        tryCompare(box, "visible", false)
+
+        for (const takeFocus of [false, true]) {
+            positiveSpy.clear()
+            box.open()
+            // As a loader that opens a box with no control focused gives it the focus.
+            if (takeFocus)
+                box.forceActiveFocus()
+            tryCompare(box, "opened", true)
+            verify(!confirm.activeFocus && !cancel.activeFocus)
+            keyClick(Qt.Key_Space)
+            verify(box.visible)
+            compare(positiveSpy.count, 0)
+            keyClick(Qt.Key_Return)
+            tryCompare(box, "visible", false)
+            compare(positiveSpy.count, 1)
+        }
+        box.open()
+        tryCompare(box, "opened", true)
+        box.forceFocus()
+        verify(confirm.activeFocus)
+    }
+
     function test_forceFocusGoesToTheConfirmingButton() {
         const box = openBox(confirmComponent, { positiveText: "Open Permissions" })
         box.forceFocus()

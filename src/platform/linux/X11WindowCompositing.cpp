@@ -1,6 +1,7 @@
 #include "platform/WindowCompositing.h"
 
 #include "core/GlobalLogger.h"
+#include "platform/linux/X11Root.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -24,16 +25,8 @@ public:
     explicit X11WindowCompositing(xcb_connection_t* connection)
         : m_connection(connection)
     {
-        int screenNumber = 0;
-        char* host = nullptr;
-        int display = 0;
-        if (xcb_parse_display(nullptr, &host, &display, &screenNumber) == 0)
-            screenNumber = 0;
-        std::free(host);
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
-            xcb_screen_next(&screens);
-        m_root = screens.data ? screens.data->root : XCB_NONE;
+        const int screenNumber = X11ScreenNumber();
+        m_root = X11RootWindow(connection, screenNumber);
 
         const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
         xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(

@@ -50,6 +50,12 @@ ZelPopupDialog {
 
     focus: true
 
+    // The next opening starts with no control focused, as the first did: the popup is a focus
+    // scope, and would hand the focus back to the control that had it last (a confirming button
+    // reached by Tab would then be one Space away at every later opening). An opener that wants
+    // a control focused asks for it once the dialog is open.
+    onClosed: mainLayout.focus = true
+
     QtObject {
         id: internal
 

@@ -107,22 +107,34 @@ Flickable {
         }
     }
 
+    // One notch of the wheel (120) moves three lines of about 20 pixels.
+    function wheelAcross(delta) {
+        contentX = clampX(contentX - delta / 2)
+    }
+
+    function wheelDown(delta) {
+        contentY = clampY(contentY - delta / 2)
+    }
+
     // The wheel over the page, where no control below took it: up and down, or across with
-    // Shift or a sideways wheel.
+    // Shift. A wheel handler takes the wheel of its own orientation only (vertical unless told):
+    // a sideways wheel (a tilting wheel, a touchpad's sideways swipe) has the second one.
     WheelHandler {
         target: null
         enabled: root.contentWidth > root.width || root.contentHeight > root.height
         onWheel: (event) => {
-            let dx = event.angleDelta.x
-            let dy = event.angleDelta.y
-            if ((event.modifiers & Qt.ShiftModifier) && dx === 0) {
-                dx = dy
-                dy = 0
-            }
-            // One notch (120) moves three lines of about 20 pixels.
-            root.contentX = root.clampX(root.contentX - dx / 2)
-            root.contentY = root.clampY(root.contentY - dy / 2)
+            if ((event.modifiers & Qt.ShiftModifier) && event.angleDelta.x === 0)
+                root.wheelAcross(event.angleDelta.y)
+            else
+                root.wheelDown(event.angleDelta.y)
         }
+    }
+
+    WheelHandler {
+        target: null
+        orientation: Qt.Horizontal
+        enabled: root.contentWidth > root.width
+        onWheel: (event) => root.wheelAcross(event.angleDelta.x)
     }
 
     component Bar: T.ScrollBar {

@@ -40,7 +40,9 @@ Loader {
 
     // As open(), but the popup takes the keyboard focus itself and focuses none of its
     // controls: for a box whose confirming button must not be one Space away (one that destroys
-    // what the user made). Its keys still apply at once.
+    // what the user made). Its keys still apply at once. A reused popup is a focus scope that
+    // would give the focus back to the control that had it last: a dialog lets go of it as it
+    // closes (ZelDialogBox), so that every opening starts unfocused.
     function openUnfocused(dlg) {
         const held = load(dlg)
         if (!held || held.opened)

@@ -13,6 +13,9 @@ Item {
     // The window has no decoration of the system's: with no window manager to move or resize it,
     // it follows the pointer itself.
     property bool frameless: true
+    // A window manager manages the window: it answers a request to maximize, also one that leaves
+    // the window as it was (a window that already fills the room the panels leave).
+    property bool managed: true
     property int borderSize: 4
     // The window's title bar: a drag of its free area moves the window.
     required property Item titleBar
@@ -30,8 +33,8 @@ Item {
 
     // Maximizes the window, or restores it. With no window manager to answer, Qt counts the
     // window as maximized while it keeps its size (and so would drop the resize areas): when the
-    // window has not changed within a while, it is made windowed again and fills the screen's
-    // available area by itself, and the next toggle gives it back the geometry it had.
+    // window has not changed within a while, it is made windowed again and fills the screen by
+    // itself, and the next toggle gives it back the geometry it had.
     function toggleMaximized() {
         maximizeCheck.stop()
         if (maximizeCheck.filledByHand) {
@@ -44,7 +47,8 @@ Item {
             maximizeCheck.normalGeometry = Qt.rect(frame.window.x, frame.window.y, frame.window.width,
                                                    frame.window.height)
             frame.window.showMaximized()
-            maximizeCheck.start()
+            if (!frame.managed)
+                maximizeCheck.start()
         }
     }
 
@@ -55,7 +59,7 @@ Item {
         frame.window.height = height
     }
 
-    // Whether a window manager answered the last maximize request.
+    // Whether the window changed after the last maximize request, with no window manager.
     Timer {
         id: maximizeCheck
 

@@ -73,6 +73,8 @@ Item {
         }
 
         function loadFile(url) {
+            if (!settingsMediator)
+                return
             if (settingsMediator.loadEqFromFile(url))
                 showMessage("success.svg", qsTr("Load Complete"), qsTr("File successfully loaded."))
             else
@@ -80,6 +82,8 @@ Item {
         }
 
         function saveFile(url, folder) {
+            if (!settingsMediator)
+                return
             if (settingsMediator.saveEqToFile(url, folder))
                 showMessage("success.svg", qsTr("Saving Complete"), qsTr("File successfully saved."))
             else
@@ -317,23 +321,27 @@ Item {
                 Item {
                     id: bandCell
 
+                    // The widest slider with its labels ("250Hz" is wider than "31Hz"), whose
+                    // width every band's slider takes, so that their labels stand evenly too, and
+                    // the graduation's width.
+                    property real sliderWidth: 0
+                    property real graduationWidth: 0
+
+                    function fitBand(slider: real, graduation: real) {
+                        sliderWidth = Math.max(sliderWidth, slider)
+                        graduationWidth = Math.max(graduationWidth, graduation)
+                    }
+
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    // A band with its graduation, the width that each band needs.
-                    property Item firstBand: null
-
-                    // The bands never overlap: narrower than that, the page scrolls across.
-                    Layout.minimumWidth: firstBand ? bandRepeater.count * firstBand.implicitWidth : 0
+                    // The bands and their labels never meet: narrower than that, the page
+                    // scrolls across.
+                    Layout.minimumWidth: bandRepeater.count * (sliderWidth + graduationWidth)
 
                     Repeater {
                         id: bandRepeater
 
                         model: internal.eqBandsModel
-
-                        onItemAdded: (index, item) => {
-                            if (index === 0)
-                                bandCell.firstBand = item
-                        }
 
                         // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
                         // tell that these ids are this file's own.
@@ -348,13 +356,19 @@ Item {
 
                             readonly property bool isNotLastBand: index !== bandRepeater.count - 1
 
-                            readonly property real share: (bandCell.width - slider.implicitWidth)
+                            readonly property real share: (bandCell.width - bandCell.sliderWidth)
                                                           / Math.max(1, bandRepeater.count - 1)
 
+                            function fit() {
+                                bandCell.fitBand(slider.implicitWidth, graduation.implicitWidth)
+                            }
+
                             x: index * share
-                            width: isNotLastBand ? share : slider.implicitWidth
+                            width: isNotLastBand ? share : bandCell.sliderWidth
                             height: bandCell.height
                             spacing: 0
+
+                            Component.onCompleted: fit()
 
                             ItemEqBandSlider {
                                 id: slider
@@ -363,8 +377,10 @@ Item {
                                 enabled: internal.isEqCustom
                                 frequency: bandGroup.freqRole
                                 value: bandGroup.gainRole
+                                Layout.preferredWidth: bandCell.sliderWidth
                                 Layout.fillHeight: true
 
+                                onImplicitWidthChanged: bandGroup.fit()
                                 onMoved: {
                                     bandGroup.model.gainRole = value
                                     value = Qt.binding(() => bandGroup.gainRole)
@@ -377,6 +393,8 @@ Item {
                             }
 
                             ItemEqBandGraduation {
+                                id: graduation
+
                                 objectName: "graduation" + bandGroup.index
                                 visible: bandGroup.isNotLastBand
                                 Layout.fillHeight: true
@@ -425,6 +443,8 @@ Item {
         objectName: "popupLoader"
     }
 
+    // The dialogs lie above the page, which is disabled once its headset has left: a click in
+    // that moment still reaches them, and finds no headset to act on.
     // Unbound: Qt 6.4's Loader cannot build a bound component, so the linter cannot
     // tell that these ids are this file's own.
     // qmllint disable unqualified
@@ -435,7 +455,7 @@ Item {
             title: qsTr("Reset Equalizer")
             text: qsTr("All frequencies will be set to 0 dB")
 
-            onPositiveClicked: internal.eqBandsModel.resetEq()
+            onPositiveClicked: internal.eqBandsModel?.resetEq()
         }
     }
     // qmllint enable unqualified
@@ -465,7 +485,7 @@ Item {
         id: renameComponent
 
         DlgRenameEq {
-            onPositiveClicked: internal.settingsMediator.setCustomEqName(index, customEqName)
+            onPositiveClicked: internal.settingsMediator?.setCustomEqName(index, customEqName)
         }
     }
     // qmllint enable unqualified

@@ -427,7 +427,9 @@ Item {
         id: factoryResetComponent
 
         DlgFactoryReset {
-            onPositiveClicked: internal.fwMediator.factoryReset()
+            // The headset may have left in the moment before the click: its page goes with it,
+            // and there is nothing to reset.
+            onPositiveClicked: internal.fwMediator?.factoryReset()
         }
     }
     // qmllint enable unqualified
@@ -468,7 +470,7 @@ Item {
         ZelMenuList {
             objectName: "rollbackMenu"
 
-            onItemClicked: (index) => internal.fwMediator.setRollbackFwIndex(index)
+            onItemClicked: (index) => internal.fwMediator?.setRollbackFwIndex(index)
         }
     }
 }
