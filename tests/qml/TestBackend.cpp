@@ -204,11 +204,13 @@ void TestBackend::applyPlatformServices()
     QTemporaryDir* files = m_files.get();
     services.createFwUpdater = [dfu, files](const QString& path, Platform::IHwBus& bus) {
         TestApp::Record(QStringLiteral("fwUpdater(%1)").arg(QFileInfo(path).fileName()));
-        // The real updater, with short waits, over the scripted library.
+        // The real updater, with short waits, over the scripted library. The library speaks when a
+        // test steps it, however long the test takes to get there.
         Platform::KestrinFwUpdater::Timings timings;
         timings.pollMs = 20;
         timings.setupDelayMs = 0;
         timings.transferDelayMs = 0;
+        timings.watchdogMs = 10 * 60 * 1000;
         return std::unique_ptr<Platform::IKestrinFwUpdater>(
             new Platform::DesktopKestrinFwUpdater(path, bus, dfu->library(), files->path(), timings));
     };

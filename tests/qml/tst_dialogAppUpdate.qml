@@ -128,7 +128,14 @@ TestCase {
         compare(Backend.installerRequests(), 0)
     }
 
+    // The started installer ends the application before the bar's next tick, which would
+    // otherwise take the update for failed: this application goes on, so its ticks are slowed.
+    function holdTicks() {
+        timer().interval = 3600000
+    }
+
     function test_downloadThenInstall() {
+        holdTicks()
         keyClick(Qt.Key_Return)
         compareDownloadAsked()
         compareUpdating("Downloading update...")
@@ -174,6 +181,7 @@ TestCase {
     }
 
     function test_keysOnTheHiddenButtonsDoNothingWhileUpdating(data) {
+        holdTicks()
         mouseClick(child("continueButton"))
         compareDownloadAsked()
         compareUpdating("Downloading update...")
