@@ -123,7 +123,6 @@ void TestBackend::reset()
     build();
     emit rebuilt();
     emit installersChanged();
-    emit activitiesChanged();
     emit familyConnectedChanged();
     emit installerStartsChanged();
 }
@@ -139,12 +138,8 @@ void TestBackend::build()
     m_files = std::make_unique<QTemporaryDir>();
     m_installers.clear();
     m_installerStarts = true;
-    m_activities = 0;
     m_familyConnected = false;
     m_firmwareInstallable = Platform::IsKestrinFwInstallSupported();
-    m_driverRemovals = 0;
-    m_appVersion.clear();
-    m_appFaults.clear();
     m_news.clear();
     m_newsUpdates = 0;
 
@@ -155,10 +150,6 @@ void TestBackend::build()
          m_server->origin(QStringLiteral("/kes2")), m_server->origin(QStringLiteral("/slv"))},
         this);
     m_updater->setSslConfiguration(TestHttpServer::clientSslConfiguration());
-    // A feed of many items, or of one huge one, is served as a test needs it.
-    Platform::NetworkUpdater::SizeLimits limits;
-    limits.feed = qint64(16) * 1024 * 1024;
-    m_updater->setSizeLimits(limits);
     connect(m_updater, &Platform::NetworkUpdater::sigNotificationsUpdated, this, [this] { ++m_newsUpdates; });
     m_appMediator =
         new UIMediators::UIAppMediator(*m_updater, *m_preferences, std::make_unique<Installer>(*this), this);
@@ -215,7 +206,6 @@ void TestBackend::applyPlatformServices()
             new Platform::DesktopKestrinFwUpdater(path, bus, dfu->library(), files->path(), timings));
     };
     services.createDriversUninstaller = [this]() -> std::unique_ptr<Platform::IKestrinDriversUninstaller> {
-        ++m_driverRemovals;
         auto uninstaller = std::make_unique<TestSupport::ScriptedDriversUninstaller>();
         m_uninstaller = uninstaller.get();
         return uninstaller;
@@ -298,8 +288,6 @@ QStringList TestBackend::headsetCalls(const QString& prefix) const
 
 void TestBackend::offerApp(const QString& version, const QVariantMap& faults)
 {
-    m_appVersion = version;
-    m_appFaults = faults;
     const QByteArray descriptor =
         QJsonDocument(QJsonObject{{QStringLiteral("win_amd64_version"), version},
                                   {QStringLiteral("win_amd64_link"), m_server->origin(InstallerPath)}})
@@ -576,12 +564,6 @@ QVariantMap TestBackend::newsRow(int row) const
     return values;
 }
 
-void TestBackend::setNewsRowData(int row, const QString& role, const QVariant& value)
-{
-    auto* proxy = m_notificationsMediator->notificationsModel();
-    proxy->setData(proxy->index(row, 0), value, proxy->roleNames().key(role.toUtf8(), -1));
-}
-
 // ---- Files ----
 
 QUrl TestBackend::fileUrl(const QString& name) const
@@ -604,16 +586,4 @@ Platform::IHwBus* TestBackend::getHwBus() const
 void TestBackend::selectDevice(int type)
 {
     TestApp::Record(QStringLiteral("selectDevice(%1)").arg(type));
-}
-
-void TestBackend::beginActivity()
-{
-    ++m_activities;
-    emit activitiesChanged();
-}
-
-void TestBackend::endActivity()
-{
-    --m_activities;
-    emit activitiesChanged();
 }

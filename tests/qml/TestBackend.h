@@ -64,8 +64,6 @@ class TestBackend final : public QObject, public UIModels::IAppServices {
     Q_PROPERTY(bool installerStarts MEMBER m_installerStarts NOTIFY installerStartsChanged)
     // Whether a headset or dongle of the family is connected, as the driver remover asks first.
     Q_PROPERTY(bool familyConnected MEMBER m_familyConnected NOTIFY familyConnectedChanged)
-    // The keep-awake requests held.
-    Q_PROPERTY(int activities READ activities NOTIFY activitiesChanged)
 
 public:
     explicit TestBackend(QObject* parent = nullptr);
@@ -77,7 +75,6 @@ public:
     UIModels::UIKestrinModel* kestrinModel() const { return m_kestrinModel; }
     UIModels::UISolvarineModel* solvarineModel() const { return m_solvarineModel; }
     QStringList installers() const { return m_installers; }
-    int activities() const { return m_activities; }
     // The headset plugged last, while it is current; null otherwise.
     TestSupport::TestKestrinDevice* headset() const;
 
@@ -149,9 +146,7 @@ public:
     Q_INVOKABLE void endDriverRemoval(int status);
     Q_INVOKABLE int driverRemovalsStarted() const;
 
-    // ---- News ----
-    // The calendar of the news list, 12 December 2026 unless a test sets another.
-    Q_INVOKABLE void setToday(const QDate& date);
+    // ---- News, on a calendar fixed at 12 December 2026 ----
     // Rebuilds the notifications mediator over a cache file holding `items`, as at a start of the
     // application. Each item: typeRole (UINotificationsModel.Text or Image), dataRole, linkRole,
     // dateRole (10 December 2026 unless given), isSeenRole, isHiddenRole; an id of its own.
@@ -167,11 +162,9 @@ public:
     Q_INVOKABLE void showUnseenNews(int unseen);
     // Feeds the notifications updater has delivered since the last reset.
     Q_INVOKABLE int newsUpdates() const { return m_newsUpdates; }
-    // The list the drawer shows: its row count, a row by role name, and a write of a role as the
-    // cards write it.
+    // The list the drawer shows: its row count, and a row by role name.
     Q_INVOKABLE int newsCount() const;
     Q_INVOKABLE QVariantMap newsRow(int row) const;
-    Q_INVOKABLE void setNewsRowData(int row, const QString& role, const QVariant& value);
 
     // ---- Files ----
     // A file in a private folder of this backend, as a URL; whether such a file exists.
@@ -183,8 +176,9 @@ public:
     Platform::NetworkUpdater* getNetworkUpdater() const override { return m_updater; }
     Platform::IHwBus* getHwBus() const override;
     void selectDevice(int type) override;
-    void beginActivity() override;
-    void endActivity() override;
+    // Nothing here to keep awake.
+    void beginActivity() override { }
+    void endActivity() override { }
     bool areAnimationsEnabled() const override { return true; }
 
 signals:
@@ -192,7 +186,6 @@ signals:
     void installersChanged();
     void installerStartsChanged();
     void familyConnectedChanged();
-    void activitiesChanged();
 
 private:
     class RecordingBus;
@@ -201,6 +194,7 @@ private:
     void build();
     void tearDown();
     void applyPlatformServices();
+    void setToday(const QDate& date);
     QByteArray newsFeed() const;
     void fetchNews();
     QJsonObject newsItem(const QVariantMap& row);
@@ -220,14 +214,10 @@ private:
     UIModels::UISolvarineModel* m_solvarineModel = nullptr;
     std::shared_ptr<TestSupport::TestKestrinDevice> m_headset;
     QPointer<TestSupport::ScriptedDriversUninstaller> m_uninstaller;
-    int m_driverRemovals = 0;
     bool m_familyConnected = false;
     bool m_firmwareInstallable = false;
     bool m_installerStarts = true;
     QStringList m_installers;
-    int m_activities = 0;
-    QString m_appVersion;
-    QVariantMap m_appFaults;
     QDate m_today;
     QList<QJsonObject> m_news; // the items served, in feed order
     int m_nextNewsId = 1;

@@ -283,8 +283,10 @@ TestCase {
         keyClick(Qt.Key_Return)
         const bar = child("progressBar")
         compare(bar.value, 0)
+        // Each tick fills a two-hundredth (a busy machine may deliver two before the wait ends).
         ticks.wait(5000)
-        compare(bar.value, 1 / 200)
+        verify(ticks.count >= 1)
+        compare(bar.value, ticks.count / 200)
         timer().interval = 1
         tryCompare(bar, "value", 1, 10000)
         const full = ticks.count
