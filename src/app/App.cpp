@@ -37,48 +37,41 @@ namespace {
 
 constexpr int UpdatesIntervalMs = 6 * 60 * 60 * 1000;
 
-// The singleton App of the QML module: a QApplication cannot be a QML singleton type itself,
-// so this object answers for it, reading from and relaying the signals of the application object.
+} // namespace
+
+// The singleton App of the QML module, as Qml::IApp declares it: reads the application object's
+// state and calls its operations. The application object emits the change signals.
 class AppQmlFace final : public Qml::IApp {
 public:
     explicit AppQmlFace(App& app)
-        : m_app(app)
+        : Qml::IApp(&app)
+        , m_app(app)
     {
-        connect(&app, &App::showAppWindow, this, &IApp::showAppWindow);
-        connect(&app, &App::quitApp, this, &IApp::quitApp);
-        connect(&app, &App::requestInputMonitoring, this, &IApp::requestInputMonitoring);
-        connect(&app, &App::themeChanged, this, &IApp::themeChanged);
-        connect(&app, &App::uiModelChanged, this, &IApp::uiModelChanged);
-        connect(&app, &App::settingUpModelTypeChanged, this, &IApp::settingUpModelTypeChanged);
-        connect(&app, &App::deviceIdChanged, this, &IApp::deviceIdChanged);
-        connect(&app, &App::deviceSearchDoneChanged, this, &IApp::deviceSearchDoneChanged);
-        connect(&app, &App::firstFrameShownChanged, this, &IApp::firstFrameShownChanged);
-        connect(&app, &App::windowCompositingChanged, this, &IApp::windowCompositingChanged);
-        connect(&app, &App::windowManagedChanged, this, &IApp::windowManagedChanged);
+        setObjectName(QStringLiteral("App"));
     }
 
-    // The application object's theme is of this type; its getter hands it out as QObject.
-    Theme::ITheme* theme() const override { return static_cast<Theme::ITheme*>(m_app.theme()); }
-    UIModels::IUIModel* uiModel() const override { return m_app.currentUiModel(); }
-    int settingUpModelType() const override { return m_app.settingUpModelType(); }
-    UIMediators::UIAppMediator* appMediator() const override { return m_app.appMediator(); }
+    Theme::ITheme* theme() const override { return m_app.m_theme; }
+    UIModels::IUIModel* uiModel() const override { return m_app.m_currentUiModel; }
+    int settingUpModelType() const override { return m_app.m_settingUpModelType; }
+    UIMediators::UIAppMediator* appMediator() const override { return m_app.m_appMediator; }
     UIMediators::UINotificationsMediator* notificationsMediator() const override
     {
-        return m_app.notificationsMediator();
+        return m_app.m_notificationsMediator;
     }
-    bool animationsEnabled() const override { return m_app.animationsEnabled(); }
-    int deviceId() const override { return m_app.getDeviceId(); }
-    bool deviceSearchDone() const override { return m_app.isDeviceSearchDone(); }
-    bool firstFrameShown() const override { return m_app.isFirstFrameShown(); }
-    bool windowCompositing() const override { return m_app.isWindowComposited(); }
-    bool windowManaged() const override { return m_app.isWindowManaged(); }
+    bool animationsEnabled() const override { return m_app.areAnimationsEnabled(); }
+    int deviceId() const override { return m_app.m_deviceId; }
+    bool deviceSearchDone() const override { return m_app.m_deviceSearchDone; }
+    bool firstFrameShown() const override { return m_app.m_firstFrameShown; }
+    bool windowCompositing() const override { return m_app.m_windowCompositing->isComposited(); }
+    bool windowManaged() const override { return m_app.m_windowManagement->isManaged(); }
 
     void selectDevice(int type) override { m_app.selectDevice(type); }
     void setSimulationAllowed(bool allowed) override { m_app.setSimulationAllowed(allowed); }
     void setCursor(int cursor) override { m_app.setCursor(cursor); }
     void restoreCursor() override { m_app.restoreCursor(); }
     QString readTextFile(const QString& path) const override { return m_app.readTextFile(path); }
-    void openPermissions() override { m_app.openPermissions(); }
+    // Nothing on this platform asks the user for device access.
+    void openPermissions() override { }
     void exit(int returnCode) override { QCoreApplication::exit(returnCode); }
     void watchFirstFrame(QObject* window) override { m_app.watchFirstFrame(window); }
     void windowContentShown() override { m_app.windowContentShown(); }
@@ -86,8 +79,6 @@ public:
 private:
     App& m_app;
 };
-
-} // namespace
 
 App::App(int& argc, char** argv)
     : App(argc, argv, Platform::CreateHardwareBus())
@@ -97,7 +88,7 @@ App::App(int& argc, char** argv)
 App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
     : QApplication(argc, argv)
     , m_preferences(new Preferences(this))
-    , m_qmlApp(std::make_unique<AppQmlFace>(*this))
+    , m_qmlFace(new AppQmlFace(*this))
     , m_extensions(Platform::CreateAppExtensions())
     , m_networkUpdater(new Platform::NetworkUpdater(nullptr))
     , m_appMediator(new UIMediators::UIAppMediator(*m_networkUpdater, *m_preferences, nullptr))
@@ -127,13 +118,14 @@ App::App(int& argc, char** argv, std::unique_ptr<Platform::IHwBus> bus)
         [extensions = m_extensions.get()] { extensions->areAnimationsEnabled(); });
     setWindowCompositing(Platform::CreateWindowCompositing());
     m_windowManagement = Platform::CreateWindowManagement();
-    connect(m_windowManagement.get(), &Platform::WindowManagement::managedChanged, this, &App::windowManagedChanged);
+    connect(m_windowManagement.get(), &Platform::WindowManagement::managedChanged, m_qmlFace,
+            &Qml::IApp::windowManagedChanged);
     initHwBus();
 
     connect(m_kestrinModel, &UIModels::IUIModel::modelReady, this, &App::onModelReady);
     connect(m_solvarineModel, &UIModels::IUIModel::modelReady, this, &App::onModelReady);
 
-    connect(m_extensions.get(), &Platform::AppExtensions::sigOpenWindow, this, &App::showAppWindow);
+    connect(m_extensions.get(), &Platform::AppExtensions::sigOpenWindow, m_qmlFace, &Qml::IApp::showAppWindow);
     m_extensions->listen(true);
     // An ending instance shows no window any more: a start meanwhile waits for it to end instead.
     connect(this, &QCoreApplication::aboutToQuit, this, [this] { m_extensions->listen(false); });
@@ -220,27 +212,12 @@ int App::run()
     return m_exitCode;
 }
 
-bool App::isWindowComposited() const
-{
-    return m_windowCompositing->isComposited();
-}
-
-bool App::isWindowManaged() const
-{
-    return m_windowManagement->isManaged();
-}
-
 void App::setWindowCompositing(std::unique_ptr<Platform::WindowCompositing> check)
 {
     m_windowCompositing = std::move(check);
-    connect(m_windowCompositing.get(), &Platform::WindowCompositing::compositedChanged, this,
-            &App::windowCompositingChanged);
-    emit windowCompositingChanged();
-}
-
-QObject* App::theme() const
-{
-    return m_theme;
+    connect(m_windowCompositing.get(), &Platform::WindowCompositing::compositedChanged, m_qmlFace,
+            &Qml::IApp::windowCompositingChanged);
+    emit m_qmlFace->windowCompositingChanged();
 }
 
 void App::registerFontsInBackground()
@@ -265,24 +242,14 @@ void App::waitForFonts()
         m_fontsRegistered.get();
 }
 
-QObject* App::uiModel() const
+Qml::IApp& App::qmlFace() const
 {
-    return m_currentUiModel;
-}
-
-QObject* App::getAppMediator() const
-{
-    return m_appMediator;
-}
-
-QObject* App::getNotificationsMediator() const
-{
-    return m_notificationsMediator;
+    return *m_qmlFace;
 }
 
 void App::provideTo(QQmlEngine& engine)
 {
-    Qml::IApp::Provide(engine, *m_qmlApp);
+    Qml::IApp::Provide(engine, *m_qmlFace);
 }
 
 UIModels::IUIModel* App::stubModel() const
@@ -367,7 +334,7 @@ void App::onFirstProbeDone()
         GlobalLogger::Instance()->message(QtDebugMsg, "Device not found.");
     }
     m_deviceSearchDone = true;
-    emit deviceSearchDoneChanged();
+    emit m_qmlFace->deviceSearchDoneChanged();
 }
 
 void App::watchFirstFrame(QObject* object)
@@ -424,7 +391,7 @@ void App::onFirstFrameSettled()
         return;
     m_firstFrameShown = true;
     runStartupChecks();
-    emit firstFrameShownChanged();
+    emit m_qmlFace->firstFrameShownChanged();
 }
 
 void App::runStartupChecks()
@@ -446,7 +413,7 @@ void App::chooseUiModel(DeviceType type)
     if (model == m_currentUiModel)
         return;
     m_currentUiModel = model;
-    emit uiModelChanged();
+    emit m_qmlFace->uiModelChanged();
 }
 
 bool App::setDevice(const std::shared_ptr<Devices::IDeviceImpl>& device)
@@ -454,7 +421,7 @@ bool App::setDevice(const std::shared_ptr<Devices::IDeviceImpl>& device)
     if (!m_deviceProxy.setDevice(device))
         return false;
     m_deviceId = int(device->getInstanceId());
-    emit deviceIdChanged();
+    emit m_qmlFace->deviceIdChanged();
     return true;
 }
 
@@ -597,7 +564,7 @@ void App::setSettingUpModelType(int modelType)
     if (modelType == m_settingUpModelType)
         return;
     m_settingUpModelType = modelType;
-    emit settingUpModelTypeChanged();
+    emit m_qmlFace->settingUpModelTypeChanged();
 }
 
 void App::onDeviceReady()

@@ -2,6 +2,7 @@
 
 #include "core/DeviceType.h"
 #include "devices/DeviceProxy.h"
+#include "qml/IApp.h"
 #include "ui_models/IAppServices.h"
 
 #include <QApplication>
@@ -26,10 +27,6 @@ class WindowCompositing;
 class WindowManagement;
 } // namespace Platform
 
-namespace Qml {
-class IApp;
-}
-
 namespace Theme {
 class ITheme;
 }
@@ -46,33 +43,23 @@ class UISolvarineModel;
 class UIStubModel;
 } // namespace UIModels
 
-// The application object, the composition root and what QML sees as the singleton "App": it builds and
-// owns every long-lived object, keeps the list of known devices (the simulated headset first,
-// then the hardware devices in order of arrival), decides which device is current and which UI
-// model the window shows, and runs the six-hourly update checks.
+class AppQmlFace;
+
+// The application object, the composition root: it builds and owns every long-lived object,
+// keeps the list of known devices (the simulated headset first, then the hardware devices in
+// order of arrival), decides which device is current and which UI model the window shows, and
+// runs the six-hourly update checks.
+//
+// QML sees it as the singleton "App" of the module Velmor, whose members Qml::IApp declares, the
+// one place where they are declared: this object answers through a face of that type (a
+// QApplication cannot be a QML singleton type of its own), which reads this object's state and
+// whose change signals this object emits. A new member for QML goes in Qml::IApp and in that face
+// (App.cpp), beside the state it shows.
 //
 // A QApplication (not only a QGuiApplication): the tray icon of Qt.labs.platform needs Qt Widgets
 // on Linux. Its name and version reach QML as App.applicationName and App.applicationVersion.
 class App : public QApplication, public UIModels::IAppServices {
     Q_OBJECT
-    Q_PROPERTY(QObject* theme READ theme NOTIFY themeChanged)
-    Q_PROPERTY(QObject* uiModel READ uiModel NOTIFY uiModelChanged)
-    // The UI model type (UIModel.Kestrin, UIModel.Solvarine) of a device whose set-up is under
-    // way, until its model is the current one; UIModel.Unknown when there is none. The window
-    // builds that device's screen meanwhile, unseen.
-    Q_PROPERTY(int settingUpModelType READ settingUpModelType NOTIFY settingUpModelTypeChanged)
-    Q_PROPERTY(QObject* appMediator READ getAppMediator CONSTANT)
-    Q_PROPERTY(QObject* notificationsMediator READ getNotificationsMediator CONSTANT)
-    Q_PROPERTY(bool animationsEnabled READ animationsEnabled CONSTANT)
-    Q_PROPERTY(int deviceId READ getDeviceId NOTIFY deviceIdChanged)
-    Q_PROPERTY(bool deviceSearchDone READ isDeviceSearchDone NOTIFY deviceSearchDoneChanged)
-    Q_PROPERTY(bool firstFrameShown READ isFirstFrameShown NOTIFY firstFrameShownChanged)
-    // False while nothing composites the window (X11 without a compositing manager): its
-    // transparent corners would show black, so the window draws square ones.
-    Q_PROPERTY(bool windowCompositing READ isWindowComposited NOTIFY windowCompositingChanged)
-    // False while no window manager manages the window (X11 without one): nothing answers a
-    // request to maximize it, so the window fills the screen by itself.
-    Q_PROPERTY(bool windowManaged READ isWindowManaged NOTIFY windowManagedChanged)
 
 public:
     // `argc` must outlive the object, as for every QApplication.
@@ -89,24 +76,9 @@ public:
     // How long the end of the run waits for the start-up's background work.
     static constexpr int BackgroundWorkGraceMs = 750;
 
-    // The theme every screen draws with; handed out once the application fonts it names are
-    // registered.
-    QObject* theme() const;
-    // The UI model of the current device; null until the first choice.
-    QObject* uiModel() const;
-    int settingUpModelType() const { return m_settingUpModelType; }
-    QObject* getAppMediator() const;
-    QObject* getNotificationsMediator() const;
-    // The same three, typed, for the QML singleton App.
-    UIModels::IUIModel* currentUiModel() const { return m_currentUiModel; }
-    UIMediators::UIAppMediator* appMediator() const { return m_appMediator; }
-    UIMediators::UINotificationsMediator* notificationsMediator() const { return m_notificationsMediator; }
-    bool animationsEnabled() const { return areAnimationsEnabled(); }
-    // Instance id of the device last made current through App, truncated; -1 before the first.
-    int getDeviceId() const { return m_deviceId; }
-    // False until the bus's first probe has finished and the device it found, if any, has been
-    // taken in: until then the window must not claim that no device is connected.
-    bool isDeviceSearchDone() const { return m_deviceSearchDone; }
+    // What QML sees of this object; tests read its values and watch its signals. It is this
+    // object's child named "App", so that a probe that knows none of these classes finds it.
+    Qml::IApp& qmlFace() const;
 
     // The one first-frame event of the start-up: what the window's first frame does not need
     // waits for it, so that it does not compete with that frame for the cores, and comes a
@@ -114,20 +86,17 @@ public:
     // frame shows (nor a headset's values just set up). Once it has come, the app-update and news
     // checks run and the window's tray icon is made. The TLS back end that their requests need
     // loads on a thread of its own from the first request on (a device's firmware check may come
-    // first); requests wait for it without holding up this thread. The window names itself here when it
-    // is created and draws its first frame once its title bar (and the first screen, as a rule) is whole; should it
-    // draw nothing (it stays hidden, or the hook is lost), the event comes after the fallback time all the same, with a
-    // warning in the log.
-    Q_INVOKABLE void watchFirstFrame(QObject* window);
-    // The window shows its first content: from now on the building goes in short slices, so
-    // that the window stays smooth.
-    Q_INVOKABLE void windowContentShown();
-    // True once the event above has come; never reset.
-    bool isFirstFrameShown() const { return m_firstFrameShown; }
-    bool isWindowComposited() const;
+    // first); requests wait for it without holding up this thread. The window names itself here
+    // (App.watchFirstFrame) when it is created and draws its first frame once its title bar (and
+    // the first screen, as a rule) is whole; should it draw nothing (it stays hidden, or the hook
+    // is lost), the event comes after the fallback time all the same, with a warning in the log.
+    // App.firstFrameShown turns true with it and is never reset.
+    void watchFirstFrame(QObject* window);
+    // The window shows its first content (App.windowContentShown): from now on the building goes
+    // in short slices, so that the window stays smooth.
+    void windowContentShown();
     // Replaces the platform's compositing check (tests).
     void setWindowCompositing(std::unique_ptr<Platform::WindowCompositing> check);
-    bool isWindowManaged() const;
     static constexpr int FirstFrameFallbackMs = 3000;
     // How long after the first frame the event comes.
     static constexpr int FirstFrameSettleMs = 250;
@@ -145,24 +114,22 @@ public:
     Platform::IHwBus* getHwBus() const override { return m_hwBus.get(); }
     // 1: the headset family, 2: the serial-port device; any other number is ignored. Makes the
     // first connected device of that kind current, else its simulated counterpart.
-    Q_INVOKABLE void selectDevice(int type) override;
+    void selectDevice(int type) override;
     void beginActivity() override;
     void endActivity() override;
     bool areAnimationsEnabled() const override;
 
     // While allowed, a removed current device is replaced by the simulated headset, which stays
     // current (a firmware update, a factory reset, a driver reinstall, a pairing).
-    Q_INVOKABLE void setSimulationAllowed(bool allowed);
+    void setSimulationAllowed(bool allowed);
     // Ends the event loop for good (the process was asked to stop). A later start's request to
     // show the window is no longer taken from now on, not only once the loop has ended: that
     // start waits for this one to end instead and shows its own.
     void endRun(int exitCode);
-    Q_INVOKABLE void setCursor(int cursor);
-    Q_INVOKABLE void restoreCursor();
+    void setCursor(int cursor);
+    void restoreCursor();
     // The whole file decoded as UTF-8; empty when it cannot be read.
-    Q_INVOKABLE QString readTextFile(const QString& path) const;
-    // Opens the platform's permission settings where a platform needs them; none here.
-    Q_INVOKABLE void openPermissions() { }
+    QString readTextFile(const QString& path) const;
 
     // Makes `device` current; true when the proxy took it (also when it already was current).
     bool setDevice(const std::shared_ptr<Devices::IDeviceImpl>& device);
@@ -176,21 +143,6 @@ public:
     UIModels::IUIModel* stubModel() const;
     UIModels::UIKestrinModel* kestrinModel() const { return m_kestrinModel; }
     UIModels::IUIModel* solvarineModel() const;
-
-signals:
-    // Another start of the program asked this one to show its window.
-    void showAppWindow();
-    // Declared for the window; nothing on this platform emits them.
-    void quitApp();
-    void requestInputMonitoring();
-    void themeChanged();
-    void uiModelChanged();
-    void settingUpModelTypeChanged();
-    void deviceIdChanged();
-    void deviceSearchDoneChanged();
-    void firstFrameShownChanged();
-    void windowCompositingChanged();
-    void windowManagedChanged();
 
 private slots:
     void onModelReady();
@@ -219,9 +171,11 @@ private:
     void trySetHwDevice(DeviceType type);
     void checkFirmware(DeviceType type);
 
+    friend class AppQmlFace;
+
     Preferences* m_preferences;
-    // What QML sees of this object: the singleton App of the module Velmor answers for it.
-    std::unique_ptr<Qml::IApp> m_qmlApp;
+    // What QML sees of this object (a child).
+    AppQmlFace* m_qmlFace;
     std::unique_ptr<Platform::AppExtensions> m_extensions;
     std::unique_ptr<Platform::WindowCompositing> m_windowCompositing;
     std::unique_ptr<Platform::WindowManagement> m_windowManagement;

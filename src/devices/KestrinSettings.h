@@ -7,10 +7,10 @@
 // write queue restore, publish and load by iterating the table.
 //
 // Adding a setting: a value in KestrinSetting (before its end marker), a row in
-// c_kestrinSettings, and the named accessors that delegate to them (transport, IKestrinDeviceMain
-// and its implementations, the model's getter, setter and signal, the write queue's store
-// operation). The build fails until the value has its row, and the lists kept beside the table
-// (the implementation's read list, the model's change signals) fail it until they name it.
+// c_kestrinSettings, and the places that README.md (Layout) lists, from the wire number to the
+// screen and the tests' headsets. The build fails until the value has its row, and the lists kept
+// beside the table (the implementation's read list, the model's change signals, the tests' lists
+// of every setting) fail it until they name it.
 
 #include "core/DeviceType.h"
 #include "devices/IKestrinDeviceMain.h"

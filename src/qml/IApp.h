@@ -27,12 +27,15 @@ Q_MOC_INCLUDE("ui_mediators/UINotificationsMediator.h")
 namespace Qml {
 
 // What the screens see of the application object: the QML singleton "App" of the module
-// "Velmor" (QmlTypes.h declares it there). The application object (a QApplication, which QML
-// cannot take as a singleton type of its own) answers through an object of this class that it
-// owns; a test stands in for it with another. Each engine is given its object with Provide()
-// before it loads a component that names App.
+// "Velmor" (QmlTypes.h declares it there), and the one declaration of its members. The
+// application object (a QApplication, which QML cannot take as a singleton type of its own)
+// answers through a face of this class (App.cpp) that reads its state, and emits the change
+// signals below on it; a test answers with a face of its own (tests/qml/TestApp.h). A member for
+// the screens is declared here, and answered in those faces. Each engine is given its object with
+// Provide() before it loads a component that names App.
 class IApp : public QObject {
     Q_OBJECT
+    // The theme every screen draws with.
     Q_PROPERTY(Theme::ITheme* theme READ theme NOTIFY themeChanged)
     // The UI model of the current device, null until the first choice, and the two application
     // mediators.
@@ -45,8 +48,12 @@ class IApp : public QObject {
     Q_PROPERTY(UIMediators::UINotificationsMediator* notificationsMediator READ notificationsMediator NOTIFY
                    notificationsMediatorChanged)
     Q_PROPERTY(bool animationsEnabled READ animationsEnabled NOTIFY animationsEnabledChanged)
+    // Instance id of the device last made current, truncated; -1 before the first.
     Q_PROPERTY(int deviceId READ deviceId NOTIFY deviceIdChanged)
+    // False until the device bus's first probe has finished and the device it found, if any, has
+    // been taken in: until then the window must not claim that no device is connected.
     Q_PROPERTY(bool deviceSearchDone READ deviceSearchDone NOTIFY deviceSearchDoneChanged)
+    // True once the start-up's first-frame event has come (watchFirstFrame); never reset.
     Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY firstFrameShownChanged)
     // False while nothing composites the window: its transparent corners would show black, so
     // the window draws square ones.

@@ -3,7 +3,8 @@
 // The native types that the screens name, declared in the QML module "Velmor" so that the
 // module's type information describes them (properties, methods, enums): qmllint checks every
 // use, and a QML property can be typed with them. None of them can be created from QML; the
-// enum types keep the names under which start-up also registers them in "Velmor.Enums".
+// enum types keep the names under which start-up also registers them in "Velmor.Enums". A new
+// type the screens name gets its struct here (README.md, Layout, says what else it needs).
 
 #include "qml/IApp.h"
 #include "theme/ITheme.h"

@@ -18,9 +18,7 @@ namespace UIMediators {
 
 // Application-wide matters for the screens: the app update (download, then install), the
 // legal-terms consent, the tray option, the closing block and the log export.
-// Not final, and what the screens read and call is virtual: the QML tests stand in for it with a
-// subclass whose state they set.
-class UIAppMediator : public QObject {
+class UIAppMediator final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool notificationBadge READ notificationBadge NOTIFY notificationBadgeChanged)
     Q_PROPERTY(Status updateStatus READ getUpdateStatus NOTIFY updateChanged)
@@ -45,12 +43,12 @@ public:
     static bool IsNewerVersion(const QString& offered, const QString& running);
 
     bool notificationBadge() const { return m_notificationBadge; }
-    virtual Status getUpdateStatus() const { return m_updateStatus; }
-    virtual QString getUpdateVersion() const { return m_updateVersion; }
-    virtual bool isEulaAccepted() const { return m_eulaAccepted; }
-    virtual void setEulaAccepted(bool accepted);
-    virtual bool getMinimizeToTray() const { return m_minimizeToTray; }
-    virtual void setMinimizeToTray(bool on);
+    Status getUpdateStatus() const { return m_updateStatus; }
+    QString getUpdateVersion() const { return m_updateVersion; }
+    bool isEulaAccepted() const { return m_eulaAccepted; }
+    void setEulaAccepted(bool accepted);
+    bool getMinimizeToTray() const { return m_minimizeToTray; }
+    void setMinimizeToTray(bool on);
 
     // Whether an update dialog should be offered; set at every change into CanDownload or
     // CanInstall, cleared by dialogShowed.
@@ -59,14 +57,14 @@ public:
     // CanDownload: starts the installer download. CanInstall: opens the saved installer and ends
     // the application; false when it could not be found or opened. Otherwise nothing (true).
     // Only a version later than the running one is offered, and only where its installer can run.
-    Q_INVOKABLE virtual bool proceedUpdate();
+    Q_INVOKABLE bool proceedUpdate();
     // Writes the newest log files into the local file of `fileUrl` (a name without a folder goes
     // into `folderUrl`, the folder the file dialog showed) and shows it in the file manager.
-    Q_INVOKABLE virtual bool saveLogsToFile(const QUrl& fileUrl, const QUrl& folderUrl = QUrl());
+    Q_INVOKABLE bool saveLogsToFile(const QUrl& fileUrl, const QUrl& folderUrl = QUrl());
     // The window is not closed while any reason not to is open (a firmware update).
-    Q_INVOKABLE virtual bool isClosingBlocked() const { return m_closingBlocks != 0; }
-    Q_INVOKABLE virtual void addClosingBlock() { ++m_closingBlocks; }
-    Q_INVOKABLE virtual void removeClosingBlock() { --m_closingBlocks; }
+    Q_INVOKABLE bool isClosingBlocked() const { return m_closingBlocks != 0; }
+    Q_INVOKABLE void addClosingBlock() { ++m_closingBlocks; }
+    Q_INVOKABLE void removeClosingBlock() { --m_closingBlocks; }
 
     // Uncreatable QML type "UIAppMediator" in "Velmor.Enums" 1.0 (for the Status values).
     static void RegisterType();

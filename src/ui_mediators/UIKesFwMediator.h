@@ -33,9 +33,8 @@ namespace UIMediators {
 // Headset firmware for the screens: the installed and offered versions, whether an install is
 // offered, the install itself through a firmware updater, older firmware (rollback) from the
 // network updater's list, dongle pairing, factory reset and the old-driver removal flow.
-// GUI thread only. Not final, and what the screens read and call is virtual: the QML tests stand
-// in for it with a subclass whose state they set.
-class UIKesFwMediator : public QObject {
+// GUI thread only.
+class UIKesFwMediator final : public QObject {
     Q_OBJECT
     Q_PROPERTY(Status status READ getStatus NOTIFY statusChanged)
     Q_PROPERTY(float progress READ getProgress NOTIFY progressChanged)
@@ -90,30 +89,30 @@ public:
     // Before the first use (tests).
     void setPlatformServices(PlatformServices services);
 
-    virtual Status getStatus() const { return m_status; }
-    virtual float getProgress() const { return m_progress; }
-    virtual QString getFwVer() const { return m_fwVer; }
-    virtual QString getDongleFwVer() const { return m_dongleFwVer; }
-    virtual QString getAvailableFw() const { return m_availableFw; }
-    virtual bool hasFwUpdate() const;
-    virtual bool isDongle() const;
-    virtual bool isFwOnly() const;
-    virtual bool isRollback() const { return m_rollback; }
+    Status getStatus() const { return m_status; }
+    float getProgress() const { return m_progress; }
+    QString getFwVer() const { return m_fwVer; }
+    QString getDongleFwVer() const { return m_dongleFwVer; }
+    QString getAvailableFw() const { return m_availableFw; }
+    bool hasFwUpdate() const;
+    bool isDongle() const;
+    bool isFwOnly() const;
+    bool isRollback() const { return m_rollback; }
     bool isChecking() const { return m_checking; }
     bool isFwMismatch() const { return m_mismatch; }
-    virtual DrStatus getDrStatus() const { return m_drStatus; }
-    virtual bool canInstallFw() const { return m_services.fwInstallSupported; }
-    virtual bool canRemoveDriver() const { return m_services.driverRemovalSupported; }
+    DrStatus getDrStatus() const { return m_drStatus; }
+    bool canInstallFw() const { return m_services.fwInstallSupported; }
+    bool canRemoveDriver() const { return m_services.driverRemovalSupported; }
 
     // `remote`: the headset is updated through the dongle.
-    Q_INVOKABLE virtual StartStatus installFw(bool remote);
-    Q_INVOKABLE virtual bool factoryReset();
-    Q_INVOKABLE virtual void pairing();
+    Q_INVOKABLE StartStatus installFw(bool remote);
+    Q_INVOKABLE bool factoryReset();
+    Q_INVOKABLE void pairing();
     Q_INVOKABLE void forceAllowUpdate();
     Q_INVOKABLE QStringList getRollbackFwVersions();
     Q_INVOKABLE void setRollbackFwIndex(int index);
-    Q_INVOKABLE virtual void resetReinstallingDrivers();
-    Q_INVOKABLE virtual void continueReinstallingDrivers();
+    Q_INVOKABLE void resetReinstallingDrivers();
+    Q_INVOKABLE void continueReinstallingDrivers();
 
     // Called by the owning model whenever the device model is ready.
     void onModelReady();

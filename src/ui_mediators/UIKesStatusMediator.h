@@ -9,8 +9,7 @@ class KestrinDeviceModel;
 namespace UIMediators {
 
 // The headset's live status for the status bar: battery, microphone mute, power.
-// Not final, and its values are virtual: the QML tests stand in for it with a subclass.
-class UIKesStatusMediator : public QObject {
+class UIKesStatusMediator final : public QObject {
     Q_OBJECT
     Q_PROPERTY(int batteryPercentage READ getBatteryPercentage NOTIFY batteryPercentageChanged)
     Q_PROPERTY(bool micMute READ isMicMuted NOTIFY micMuteChanged)
@@ -24,11 +23,11 @@ class UIKesStatusMediator : public QObject {
 public:
     UIKesStatusMediator(DeviceModels::KestrinDeviceModel& model, QObject* parent);
 
-    virtual int getBatteryPercentage() const;
-    virtual bool isMicMuted() const;
+    int getBatteryPercentage() const;
+    bool isMicMuted() const;
     bool isPoweredOn() const;
-    virtual bool isStatusRead() const;
-    virtual bool isMicMuteRead() const;
+    bool isStatusRead() const;
+    bool isMicMuteRead() const;
 
     // Takes the current head orientation as the centre; the device model's answer.
     Q_INVOKABLE bool centralize();

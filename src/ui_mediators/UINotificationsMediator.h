@@ -27,9 +27,7 @@ class UIAppMediator;
 // downloads (the user's seen and dismissed marks follow the items by id), shows the built-in
 // firmware-update and app-update rows while such an update is offered, and writes the list back
 // to the cache when it is destroyed.
-// Not final, and the count and the calls of the screens are virtual: the QML tests stand in for it
-// with a subclass.
-class UINotificationsMediator : public QObject {
+class UINotificationsMediator final : public QObject {
     Q_OBJECT
     Q_PROPERTY(UIModels::UINotificationsSortFilterModel* notificationsModel READ notificationsModel CONSTANT)
     Q_PROPERTY(int newNotificationsCount READ getNewsCount NOTIFY newsCountChanged)
@@ -42,10 +40,10 @@ public:
     QObject* getNotificationsModel() const;
     UIModels::UINotificationsSortFilterModel* notificationsModel() const { return m_proxy; }
     // Rows shown and not yet seen.
-    virtual int getNewsCount() const;
+    int getNewsCount() const;
 
-    Q_INVOKABLE virtual void markAsSeen();
-    Q_INVOKABLE virtual void setFwUpdateAvailable(bool available);
+    Q_INVOKABLE void markAsSeen();
+    Q_INVOKABLE void setFwUpdateAvailable(bool available);
 
     // The type of the device that became current; none when it was lost.
     void setCurrentDevice(DeviceType type);

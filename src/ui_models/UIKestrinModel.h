@@ -29,9 +29,7 @@ class IAppServices;
 
 // The UI model of the headset family: owns the headset device model and the four headset
 // mediators, refreshes them when a headset has been loaded and then announces modelReady.
-// Not final, and what the screens read is virtual: the QML tests stand in for it with a subclass
-// that hands out mediators of their own.
-class UIKestrinModel : public UIModels::IUIModel {
+class UIKestrinModel final : public UIModels::IUIModel {
     Q_OBJECT
     Q_PROPERTY(KestrinType kestrinType READ getKestrinType NOTIFY kestrinTypeChanged)
     Q_PROPERTY(UIMediators::UIKesStatusMediator* statusMediator READ statusMediator CONSTANT)
@@ -51,17 +49,17 @@ public:
     // Read live from the proxy: after a fall-back to the null device this is Stub at once.
     Category getCategory() const override;
 
-    virtual KestrinType getKestrinType() const { return m_kestrinType; }
+    KestrinType getKestrinType() const { return m_kestrinType; }
     QObject* getStatusMediator() const;
     QObject* getSettingsMediator() const;
     QObject* getFwMediator() const;
     QObject* getHeadMediator() const;
 
     DeviceModels::KestrinDeviceModel* deviceModel() const { return m_deviceModel; }
-    virtual UIMediators::UIKesStatusMediator* statusMediator() const { return m_status; }
-    virtual UIMediators::UIKesSettingsMediator* settingsMediator() const { return m_settings; }
-    virtual UIMediators::UIKesFwMediator* fwMediator() const { return m_fw; }
-    virtual UIMediators::UIKesHeadMediator* headMediator() const { return m_head; }
+    UIMediators::UIKesStatusMediator* statusMediator() const { return m_status; }
+    UIMediators::UIKesSettingsMediator* settingsMediator() const { return m_settings; }
+    UIMediators::UIKesFwMediator* fwMediator() const { return m_fw; }
+    UIMediators::UIKesHeadMediator* headMediator() const { return m_head; }
 
     static KestrinType DetermineKestrinType(DeviceType type);
 

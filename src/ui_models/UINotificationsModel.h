@@ -23,8 +23,7 @@ namespace UIModels {
 // A new list is turned into single-row removals and block insertions at the head or the tail
 // whenever the change allows it, and a model reset only otherwise, so that the drawer's list can
 // animate item by item.
-// Not final: the QML module declares the class, and its registration derives from it.
-class UINotificationsModel : public QAbstractListModel {
+class UINotificationsModel final : public QAbstractListModel {
     Q_OBJECT
 
 public:
@@ -44,7 +43,9 @@ public:
     // The built-in rows; also their row numbers.
     enum UpdateId { FwUpdateId = 0, AppUpdateId = 1 };
 
-    explicit UINotificationsModel(QObject* parent = nullptr);
+    // With no default: the QML module declares the class, and Qt's registration of a type that
+    // can be made without arguments derives from it.
+    explicit UINotificationsModel(QObject* parent);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -6,12 +6,12 @@ namespace UIModels {
 
 // The rows of UINotificationsModel that are to be shown, newest first; rows of the same date keep
 // the order of the source model, so the two update notices lead.
-// Not final: the QML module declares the class, and its registration derives from it.
-class UINotificationsSortFilterModel : public QSortFilterProxyModel {
+class UINotificationsSortFilterModel final : public QSortFilterProxyModel {
     Q_OBJECT
 
 public:
-    explicit UINotificationsSortFilterModel(QObject* parent = nullptr);
+    // With no default, as UINotificationsModel's.
+    explicit UINotificationsSortFilterModel(QObject* parent);
 
     // Marks every row the proxy shows as seen; rows filtered out keep their flag.
     Q_INVOKABLE void markAsSeen();

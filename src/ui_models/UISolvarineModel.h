@@ -23,9 +23,8 @@ class IAppServices;
 // The UI model of the serial-port device: owns the serial device model and its firmware
 // mediator, refreshes the mediator when a serial device has been loaded and then announces
 // modelReady. The hardware bus never finds such a device in this build, so in a normal run the
-// model never becomes ready. Not final: the QML tests stand in for a connected device with a
-// subclass.
-class UISolvarineModel : public UIModels::IUIModel {
+// model never becomes ready.
+class UISolvarineModel final : public UIModels::IUIModel {
     Q_OBJECT
     Q_PROPERTY(UIMediators::UISlvFwMediator* fwMediator READ fwMediator CONSTANT)
 

@@ -21,6 +21,7 @@
 #include "support/TestAppData.h"
 #include "support/WorkerThreadBus.h"
 #include "support/devices/TestKestrinDevice.h"
+#include "ui_mediators/UINotificationsMediator.h"
 #include "ui_models/UIKestrinModel.h"
 #include "ui_models/UINotificationsModel.h"
 
@@ -156,7 +157,7 @@ void TestAppPaths::startApp()
 {
     m_app = new App(m_argc, m_argv);
     // The stub model once the first probe found nothing: the bus runs.
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->uiModel(), static_cast<QObject*>(m_app->stubModel()), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->qmlFace().uiModel(), static_cast<QObject*>(m_app->stubModel()), WaitMs);
 }
 
 void TestAppPaths::waitForHeadset(uint16_t pid)
@@ -170,7 +171,7 @@ void TestAppPaths::waitForHeadset(uint16_t pid)
         return got;
     };
     QTRY_COMPARE_WITH_TIMEOUT(currentPid(), pid, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->uiModel(), static_cast<QObject*>(m_app->kestrinModel()), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->qmlFace().uiModel(), static_cast<QObject*>(m_app->kestrinModel()), WaitMs);
 }
 
 QNetworkAccessManager* TestAppPaths::network() const
@@ -218,7 +219,8 @@ QTimer* TestAppPaths::updatesTimer() const
 
 QList<int> TestAppPaths::visibleNews() const
 {
-    const auto* model = m_app->getNotificationsMediator()->property("notificationsModel").value<QAbstractItemModel*>();
+    const auto* model =
+        m_app->qmlFace().notificationsMediator()->property("notificationsModel").value<QAbstractItemModel*>();
     QList<int> ids;
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, 0);
@@ -237,7 +239,7 @@ void TestAppPaths::updatesTimerChecksEachConnectedHardwareDevice()
     auto ownBus = std::make_unique<WorkerThreadBus>();
     WorkerThreadBus* bus = ownBus.get();
     m_app = new App(m_argc, m_argv, std::move(ownBus));
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->uiModel(), static_cast<QObject*>(m_app->stubModel()), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->qmlFace().uiModel(), static_cast<QObject*>(m_app->stubModel()), WaitMs);
     QTimer* timer = updatesTimer();
     QVERIFY(timer);
     QVERIFY(timer->isActive());
@@ -361,7 +363,7 @@ void TestAppPaths::newsFollowTheCurrentDevice()
                                   TextNews(3, {DeviceType::kestrin_2_anc}), TextNews(4, {DeviceType::kestrin})}));
     }
     startApp();
-    QObject* news = m_app->getNotificationsMediator();
+    QObject* news = m_app->qmlFace().notificationsMediator();
     QCOMPARE(visibleNews(), QList<int>({1}));
     QCOMPARE(news->property("newNotificationsCount").toInt(), 1);
 

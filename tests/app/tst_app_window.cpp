@@ -9,6 +9,7 @@
 #include "platform/PlatformFactories.h"
 #include "support/TestAppData.h"
 #include "theme/DarkTheme.h"
+#include "ui_mediators/UIAppMediator.h"
 #include "utils/Utils.h"
 
 #include <QDir>
@@ -60,7 +61,7 @@ private:
     QQuickWindow* window() const;
     // The item that the window's loader of this name holds; null while it holds none.
     QObject* loaded(const char* loaderName) const;
-    QObject* appMediator() const { return m_app.getAppMediator(); }
+    QObject* appMediator() const { return m_app.qmlFace().appMediator(); }
     bool titleBarAction(int id) const;
     bool trayAvailable() const;
 
@@ -131,9 +132,9 @@ void TestAppWindow::mainIsTheRootWindow()
 
 void TestAppWindow::themeAndFontsAreReady()
 {
-    QVERIFY(dynamic_cast<Theme::DarkTheme*>(m_app.theme()));
+    QVERIFY(dynamic_cast<Theme::DarkTheme*>(m_app.qmlFace().theme()));
     // A family read from the theme is registered by then, frame or no frame.
-    QCOMPARE(m_app.theme()->property("fontFamily").toString(), QLatin1String(Theme::BodyFontFamily));
+    QCOMPARE(m_app.qmlFace().theme()->property("fontFamily").toString(), QLatin1String(Theme::BodyFontFamily));
     // Transparent, so the rounded corners of the content show the desktop.
     QCOMPARE(window()->color(), QColor(Qt::transparent));
     const QStringList families = QFontDatabase::families();
@@ -154,7 +155,7 @@ void TestAppWindow::showAppWindowShowsAHiddenWindow()
     QQuickWindow* root = window();
     root->hide();
     QVERIFY(!root->isVisible());
-    emit m_app.showAppWindow();
+    emit m_app.qmlFace().showAppWindow();
     QVERIFY(root->isVisible());
 }
 
@@ -192,7 +193,7 @@ void TestAppWindow::screenFollowsConsentAndModel()
 
 void TestAppWindow::permissionBoxOpensOnce()
 {
-    emit m_app.requestInputMonitoring();
+    emit m_app.qmlFace().requestInputMonitoring();
     QObject* box = loaded("permissionsMessageLoader");
     QVERIFY(IsA(box, "DlgConfirmBox"));
     QTRY_VERIFY(box->property("opened").toBool());
@@ -200,7 +201,7 @@ void TestAppWindow::permissionBoxOpensOnce()
     QCOMPARE(box->property("text").toString(),
              QStringLiteral("Please grant Input Monitoring permission for your Velmor product"));
     QCOMPARE(box->property("positiveText").toString(), QStringLiteral("Open Permissions"));
-    emit m_app.requestInputMonitoring();
+    emit m_app.qmlFace().requestInputMonitoring();
     QCOMPARE(loaded("permissionsMessageLoader"), box);
     QVERIFY(box->property("opened").toBool());
     QVERIFY(QMetaObject::invokeMethod(box, "close"));
@@ -216,7 +217,7 @@ void TestAppWindow::closingBlockRefusesCloseQuitAndDrawers()
 
     QVERIFY(!root->close());
     QVERIFY(root->isVisible());
-    emit m_app.quitApp();
+    emit m_app.qmlFace().quitApp();
     QCOMPARE(quit.count(), 0);
     QVERIFY(titleBarAction(SettingsButton));
     QVERIFY(!loaded("popupLoader"));
@@ -244,9 +245,9 @@ void TestAppWindow::trayHidesTheWindowEvenWhileBlocked()
 
     QVERIFY(!root->close());
     QVERIFY(!root->isVisible());
-    emit m_app.quitApp();
+    emit m_app.qmlFace().quitApp();
     QCOMPARE(quit.count(), 0);
-    emit m_app.showAppWindow();
+    emit m_app.qmlFace().showAppWindow();
     QVERIFY(root->isVisible());
 
     QVERIFY(QMetaObject::invokeMethod(appMediator(), "removeClosingBlock"));
@@ -258,8 +259,8 @@ void TestAppWindow::trayHidesTheWindowEvenWhileBlocked()
 void TestAppWindow::quitAppQuitsOnce()
 {
     QSignalSpy quit(m_engine.get(), &QQmlEngine::quit);
-    emit m_app.quitApp();
-    emit m_app.quitApp();
+    emit m_app.qmlFace().quitApp();
+    emit m_app.qmlFace().quitApp();
     QCOMPARE(quit.count(), 1);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "support/MainWindowRun.h"
+#include "ui_mediators/UIAppMediator.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -60,7 +61,7 @@ private:
 
 void TestE2eClickStorm::initTestCase()
 {
-    m_app.getAppMediator()->setProperty("eulaAccepted", true);
+    m_app.qmlFace().appMediator()->setProperty("eulaAccepted", true);
 }
 
 void TestE2eClickStorm::clicksWhileTheHeadsetComesAndGoes_data()

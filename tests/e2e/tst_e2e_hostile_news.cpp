@@ -8,6 +8,7 @@
 #include "app/App.h"
 #include "platform/NetworkUpdater.h"
 #include "support/MainWindowRun.h"
+#include "ui_mediators/UINotificationsMediator.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -62,7 +63,7 @@ private:
     int listed() const
     {
         const auto* model = qobject_cast<const QAbstractItemModel*>(
-            m_app.getNotificationsMediator()->property("notificationsModel").value<QObject*>());
+            m_app.qmlFace().notificationsMediator()->property("notificationsModel").value<QObject*>());
         return model ? model->rowCount() : -1;
     }
     bool drawn() const

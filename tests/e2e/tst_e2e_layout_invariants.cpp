@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "support/MainWindowRun.h"
+#include "ui_mediators/UIAppMediator.h"
 
 #include <QtTest>
 
@@ -53,7 +54,7 @@ void TestE2eLayoutInvariants::everyBuildIsLaidOut_data()
 void TestE2eLayoutInvariants::everyBuildIsLaidOut()
 {
     QFETCH(bool, smallestSlices);
-    QObject* appMediator = m_app.getAppMediator();
+    QObject* appMediator = m_app.qmlFace().appMediator();
     for (int start = 0; start < StartsPerRow; ++start) {
         // The first start of each row shows the legal terms; the others the no-device screen,
         // or the headset screen, plugged before the window or while it is up.

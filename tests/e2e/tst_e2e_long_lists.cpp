@@ -13,6 +13,8 @@
 #include "platform/NetworkUpdater.h"
 #include "support/MainWindowRun.h"
 #include "ui_mediators/UIKesFwMediator.h"
+#include "ui_mediators/UINotificationsMediator.h"
+#include "ui_models/IUIModel.h"
 #include "ui_models/UIKestrinModel.h"
 #include "ui_models/UINotificationsModel.h"
 
@@ -102,7 +104,7 @@ private:
     {
         return FindVisual(Loaded(window(), "titleBarLoader"), QStringLiteral("button%1").arg(id));
     }
-    QObject* fwMediator() const { return m_app.uiModel()->property("fwMediator").value<QObject*>(); }
+    QObject* fwMediator() const { return m_app.qmlFace().uiModel()->property("fwMediator").value<QObject*>(); }
     // The texts of the rows that the notifications drawer lists, in order.
     QStringList listedTexts() const;
     // Whether the notifications list the firmware offer.
@@ -198,7 +200,7 @@ void TestE2eLongLists::cleanup()
 bool TestE2eLongLists::offerListed() const
 {
     const auto* model = qobject_cast<const QAbstractItemModel*>(
-        m_app.getNotificationsMediator()->property("notificationsModel").value<QObject*>());
+        m_app.qmlFace().notificationsMediator()->property("notificationsModel").value<QObject*>());
     if (!model)
         return false;
     const int typeRole = model->roleNames().key("typeRole", -1);
@@ -213,7 +215,7 @@ QStringList TestE2eLongLists::listedTexts() const
 {
     QStringList texts;
     const auto* model = qobject_cast<const QAbstractItemModel*>(
-        m_app.getNotificationsMediator()->property("notificationsModel").value<QObject*>());
+        m_app.qmlFace().notificationsMediator()->property("notificationsModel").value<QObject*>());
     if (!model)
         return texts;
     const int dataRole = model->roleNames().key("dataRole", -1);

@@ -9,6 +9,7 @@
 #include "support/FrameJudge.h"
 #include "support/MainWindowRun.h"
 #include "support/UrlCatcher.h"
+#include "ui_mediators/UIAppMediator.h"
 #include "ui_models/IUIModel.h"
 #include "ui_models/UIKestrinModel.h"
 
@@ -234,7 +235,7 @@ void TestE2eMainWindow::legalTermsCheckBoxAnswersClicks()
 
 void TestE2eMainWindow::legalTermsAreAcceptedByKeyboard()
 {
-    QObject* appMediator = m_app.getAppMediator();
+    QObject* appMediator = m_app.qmlFace().appMediator();
     QQuickItem* agree = page("agreeCheckBox");
     QQuickItem* continueButton = page("continueButton");
     // The keyboard is on "I agree" (from the start, or after the clicks on it).
@@ -290,9 +291,9 @@ void TestE2eMainWindow::pluggedHeadsetShowsItsScreen()
         return screen && screen->url().fileName() == QLatin1String("WidgetKesMain.qml");
     };
     bool askedAhead = false;
-    const auto connection = connect(&m_app, &App::settingUpModelTypeChanged, this, [&] {
-        if (m_app.settingUpModelType() == UIModels::IUIModel::Kestrin &&
-            m_app.uiModel() != static_cast<QObject*>(m_app.kestrinModel()))
+    const auto connection = connect(&m_app.qmlFace(), &Qml::IApp::settingUpModelTypeChanged, this, [&] {
+        if (m_app.qmlFace().settingUpModelType() == UIModels::IUIModel::Kestrin &&
+            m_app.qmlFace().uiModel() != static_cast<QObject*>(m_app.kestrinModel()))
             askedAhead = askedAhead || isHeadsetScreen(mainLoader->property("prepared"));
     });
     QPointer<QObject> preparedIn;
@@ -313,7 +314,7 @@ void TestE2eMainWindow::pluggedHeadsetShowsItsScreen()
     QVERIFY(askedAhead);
     QVERIFY(preparedIn);
     QCOMPARE(shownPlace(), preparedIn.data());
-    QCOMPARE(m_app.settingUpModelType(), int(UIModels::IUIModel::Unknown));
+    QCOMPARE(m_app.qmlFace().settingUpModelType(), int(UIModels::IUIModel::Unknown));
     QTRY_VERIFY_WITH_TIMEOUT(page("sidetoneSwitch") && page("sidetoneSwitch")->isEnabled(), WaitMs);
     QCOMPARE(page("pages")->property("currentIndex").toInt(), 0);
 }
@@ -396,7 +397,7 @@ void TestE2eMainWindow::soundPageControlsWriteToTheHeadset()
 void TestE2eMainWindow::gameChatDialByMouseAndKeyboard()
 {
     QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 0);
-    QObject* settings = m_app.uiModel()->property("settingsMediator").value<QObject*>();
+    QObject* settings = m_app.qmlFace().uiModel()->property("settingsMediator").value<QObject*>();
     QQuickItem* dial = page("gameChatDial");
     QQuickItem* chat = find("rightInput", dial);
     QVERIFY(chat);
@@ -527,8 +528,8 @@ void TestE2eMainWindow::factoryResetConfirmedAsTheHeadsetLeaves()
     const int resets = m_state->factoryResets;
     const qsizetype warnings = m_run->warnings().size();
     bool clicked = false;
-    const QMetaObject::Connection leaving = connect(&m_app, &App::uiModelChanged, this, [&] {
-        if (clicked || m_app.currentUiModel() != m_app.stubModel())
+    const QMetaObject::Connection leaving = connect(&m_app.qmlFace(), &Qml::IApp::uiModelChanged, this, [&] {
+        if (clicked || m_app.qmlFace().uiModel() != m_app.stubModel())
             return;
         clicked = true;
         QVERIFY(confirm->isVisible() && confirm->isEnabled());
@@ -841,7 +842,7 @@ void TestE2eMainWindow::dongleIsPairedThroughItsDialog()
     QTRY_VERIFY(!dialog->property("visible").toBool());
     // The paired dongle stays current on the same screen, which no longer offers pairing.
     QTRY_VERIFY_WITH_TIMEOUT(!find("pairingSection", settingsPage)->isVisible(), WaitMs);
-    QCOMPARE(m_app.uiModel()->property("category").toInt(), int(UIModels::IUIModel::Hardware));
+    QCOMPARE(m_app.qmlFace().uiModel()->property("category").toInt(), int(UIModels::IUIModel::Hardware));
     QCOMPARE(loaded("mainLoader"), screen.data());
     QVERIFY(m_headset->violations().empty());
 
@@ -887,13 +888,15 @@ void TestE2eMainWindow::pairingEndsWhenAWiredHeadsetTakesOver()
                  QStringLiteral("Confirm the status indicator on the dongle is blinking."));
 
     Unplug(m_headset);
-    QTRY_COMPARE_WITH_TIMEOUT(m_app.uiModel()->property("category").toInt(), int(UIModels::IUIModel::Software), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.qmlFace().uiModel()->property("category").toInt(),
+                              int(UIModels::IUIModel::Software), WaitMs);
     QVERIFY(dialog->property("visible").toBool());
     QCOMPARE(loaded("mainLoader"), screen.data());
 
     m_headset = PlugKestrin(0x4B2E, &m_state);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->property("visible").toBool(), WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_app.uiModel()->property("category").toInt(), int(UIModels::IUIModel::Hardware), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.qmlFace().uiModel()->property("category").toInt(),
+                              int(UIModels::IUIModel::Hardware), WaitMs);
     QCOMPARE(loaded("mainLoader"), screen.data());
     // The side menu below answers again.
     click(page("menuItem1"));

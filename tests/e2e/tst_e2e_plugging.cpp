@@ -116,25 +116,25 @@ void TestE2ePlugging::cleanup()
 void TestE2ePlugging::startApp()
 {
     m_app = new App(m_argc, m_argv);
-    m_uiModelChanged = std::make_unique<QSignalSpy>(m_app, &App::uiModelChanged);
+    m_uiModelChanged = std::make_unique<QSignalSpy>(&m_app->qmlFace(), &Qml::IApp::uiModelChanged);
     m_deviceLost = std::make_unique<QSignalSpy>(&m_app->deviceProxy(), &Devices::DeviceProxy::deviceLost);
     m_deviceReady = std::make_unique<QSignalSpy>(&m_app->deviceProxy(), &Devices::DeviceProxy::deviceReady);
-    QCOMPARE(m_app->uiModel(), nullptr);
+    QCOMPARE(m_app->qmlFace().uiModel(), nullptr);
 }
 
 void TestE2ePlugging::waitForStub()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->uiModel(), static_cast<QObject*>(m_app->stubModel()), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->qmlFace().uiModel(), static_cast<QObject*>(m_app->stubModel()), WaitMs);
     QCOMPARE(m_app->deviceProxy().getCategory(), DeviceCategory::Stub);
 }
 
 void TestE2ePlugging::waitForHeadset(uint16_t pid)
 {
     QTRY_COMPARE_WITH_TIMEOUT(currentPid(), pid, WaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_app->uiModel(), static_cast<QObject*>(m_app->kestrinModel()), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app->qmlFace().uiModel(), static_cast<QObject*>(m_app->kestrinModel()), WaitMs);
     QCOMPARE(m_app->deviceProxy().getCategory(), DeviceCategory::Hardware);
-    QCOMPARE(m_app->getDeviceId(), int(m_app->deviceProxy().getInstanceId()));
-    QCOMPARE(m_app->uiModel()->property("category").toInt(), int(UIModels::IUIModel::Hardware));
+    QCOMPARE(m_app->qmlFace().deviceId(), int(m_app->deviceProxy().getInstanceId()));
+    QCOMPARE(m_app->qmlFace().uiModel()->property("category").toInt(), int(UIModels::IUIModel::Hardware));
 }
 
 QObject* TestE2ePlugging::mediator(const char* name) const
@@ -187,8 +187,8 @@ void TestE2ePlugging::pluggedHeadsetBecomesCurrent()
     // The window hears of the set-up before the headset's model is current, and that it is over
     // once the model is.
     QList<std::pair<int, bool>> settingUp;
-    connect(m_app, &App::settingUpModelTypeChanged, this, [&] {
-        settingUp.append({m_app->settingUpModelType(), m_app->uiModel() == m_app->kestrinModel()});
+    connect(&m_app->qmlFace(), &Qml::IApp::settingUpModelTypeChanged, this, [&] {
+        settingUp.append({m_app->qmlFace().settingUpModelType(), m_app->qmlFace().uiModel() == m_app->kestrinModel()});
     });
     waitForHeadset(uint16_t(pid));
     const QList<std::pair<int, bool>> expected{{int(UIModels::IUIModel::Kestrin), false},
@@ -256,15 +256,15 @@ void TestE2ePlugging::deviceSearchDoneFollowsTheFirstProbe()
     connect(
         bus.get(), &Platform::IHwBus::deviceArrived, this, [watch] { watch->announced = true; }, Qt::DirectConnection);
     m_app = new App(m_argc, m_argv, std::move(bus));
-    m_uiModelChanged = std::make_unique<QSignalSpy>(m_app, &App::uiModelChanged);
-    QVERIFY(!m_app->isDeviceSearchDone());
+    m_uiModelChanged = std::make_unique<QSignalSpy>(&m_app->qmlFace(), &Qml::IApp::uiModelChanged);
+    QVERIFY(!m_app->qmlFace().deviceSearchDone());
     size_t devicesWhenDone = 0;
     QObject* modelWhenDone = nullptr;
-    connect(m_app, &App::deviceSearchDoneChanged, this, [&] {
+    connect(&m_app->qmlFace(), &Qml::IApp::deviceSearchDoneChanged, this, [&] {
         devicesWhenDone = m_app->devices().size();
-        modelWhenDone = m_app->uiModel();
+        modelWhenDone = m_app->qmlFace().uiModel();
     });
-    QTRY_VERIFY_WITH_TIMEOUT(m_app->isDeviceSearchDone(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app->qmlFace().deviceSearchDone(), WaitMs);
 
     if (!dongle) {
         // The no-device screen's model is chosen by then.
@@ -287,13 +287,13 @@ void TestE2ePlugging::failedSetUpLeavesTheNoDeviceScreen()
 {
     startApp();
     waitForStub();
-    QSignalSpy settingUp(m_app, &App::settingUpModelTypeChanged);
+    QSignalSpy settingUp(&m_app->qmlFace(), &Qml::IApp::settingUpModelTypeChanged);
     auto headset = PlugKestrin(0x4B2E);
     headset->setSilent(true);
     // Announced, then over without a device: the screen prepared for it is not wanted.
     QTRY_COMPARE_WITH_TIMEOUT(settingUp.count(), 2, WaitMs);
-    QCOMPARE(m_app->settingUpModelType(), int(UIModels::IUIModel::Unknown));
-    QCOMPARE(m_app->uiModel(), static_cast<QObject*>(m_app->stubModel()));
+    QCOMPARE(m_app->qmlFace().settingUpModelType(), int(UIModels::IUIModel::Unknown));
+    QCOMPARE(m_app->qmlFace().uiModel(), static_cast<QObject*>(m_app->stubModel()));
     // Tried again at every poll, but not announced again while it stays plugged in. An
     // announcement would be queued before the next try's first request.
     const size_t requests = headset->requests().size();
@@ -318,7 +318,7 @@ void TestE2ePlugging::unpluggingTheCurrentHeadsetFallsBackToTheNullDevice()
     // The simulated headset stood in for a moment, then the null device took over.
     QCOMPARE(m_deviceLost->count(), 2);
     QCOMPARE(m_deviceReady->count(), 1);
-    QCOMPARE(m_app->getDeviceId(), simulatedId());
+    QCOMPARE(m_app->qmlFace().deviceId(), simulatedId());
     QCOMPARE(m_app->devices().size(), size_t(1));
     QCOMPARE(m_uiModelChanged->count(), 1);
 
@@ -339,9 +339,9 @@ void TestE2ePlugging::unpluggingWhileSimulationIsAllowedKeepsTheSimulatedHeadset
     m_app->setSimulationAllowed(true);
     Unplug(headset);
     QTRY_COMPARE_WITH_TIMEOUT(m_app->deviceProxy().getCategory(), DeviceCategory::Software, WaitMs);
-    QCOMPARE(m_app->uiModel(), static_cast<QObject*>(m_app->kestrinModel()));
-    QCOMPARE(m_app->uiModel()->property("category").toInt(), int(UIModels::IUIModel::Software));
-    QCOMPARE(m_app->getDeviceId(), simulatedId());
+    QCOMPARE(m_app->qmlFace().uiModel(), static_cast<QObject*>(m_app->kestrinModel()));
+    QCOMPARE(m_app->qmlFace().uiModel()->property("category").toInt(), int(UIModels::IUIModel::Software));
+    QCOMPARE(m_app->qmlFace().deviceId(), simulatedId());
 
     // Back from its restart, it takes over from the simulated headset.
     PlugKestrin(0x4BAE);
@@ -355,7 +355,7 @@ void TestE2ePlugging::anotherHeadsetTakesOverAfterUnplugging()
     startApp();
     auto wired = PlugKestrin(0x4B2A);
     waitForHeadset(0x4B2A);
-    const int wiredId = m_app->getDeviceId();
+    const int wiredId = m_app->qmlFace().deviceId();
     m_uiModelChanged->clear();
     m_deviceLost->clear();
 
@@ -365,7 +365,7 @@ void TestE2ePlugging::anotherHeadsetTakesOverAfterUnplugging()
     QVERIFY(!QTest::qWaitFor([&] { return m_deviceLost->count() > 0; }, 2500));
     Unplug(dongle);
     QVERIFY(!QTest::qWaitFor([&] { return m_deviceLost->count() > 0; }, 1500));
-    QCOMPARE(m_app->getDeviceId(), wiredId);
+    QCOMPARE(m_app->qmlFace().deviceId(), wiredId);
     QCOMPARE(m_app->devices().size(), size_t(2));
     QCOMPARE(m_uiModelChanged->count(), 0);
 
@@ -373,7 +373,7 @@ void TestE2ePlugging::anotherHeadsetTakesOverAfterUnplugging()
     PlugKestrin(0x4B29);
     Unplug(wired);
     waitForHeadset(0x4B29);
-    QVERIFY(m_app->getDeviceId() != wiredId);
+    QVERIFY(m_app->qmlFace().deviceId() != wiredId);
     QCOMPARE(m_app->devices().size(), size_t(2));
 }
 
@@ -382,13 +382,13 @@ void TestE2ePlugging::wiredHeadsetReplacesTheDongleInUse()
     startApp();
     auto dongle = PlugKestrin(0x4BA8);
     waitForHeadset(0x4BA8);
-    const int dongleId = m_app->getDeviceId();
+    const int dongleId = m_app->qmlFace().deviceId();
 
     PlugKestrin(0x4BAA);
     waitForHeadset(0x4BAA);
-    QVERIFY(m_app->getDeviceId() != dongleId);
+    QVERIFY(m_app->qmlFace().deviceId() != dongleId);
     QCOMPARE(m_app->devices().size(), size_t(2));
-    QCOMPARE(IdOf(m_app->devices().back()), m_app->getDeviceId());
+    QCOMPARE(IdOf(m_app->devices().back()), m_app->qmlFace().deviceId());
     QVERIFY(dongle->violations().empty());
 }
 
@@ -410,9 +410,9 @@ void TestE2ePlugging::firmwareOnlyDongleIsPairedAndBecomesFull()
     // Pairing reaches the dongle; once its headset answers, it is a full device.
     QMetaObject::invokeMethod(mediator("fwMediator"), "pairing");
     QTRY_COMPARE_WITH_TIMEOUT(state->pairings, 1, WaitMs);
-    const int fwOnlyId = m_app->getDeviceId();
+    const int fwOnlyId = m_app->qmlFace().deviceId();
     dongle->setHeadsetLinked(true);
-    QTRY_VERIFY_WITH_TIMEOUT(m_app->getDeviceId() != fwOnlyId && !currentIsFwOnly() &&
+    QTRY_VERIFY_WITH_TIMEOUT(m_app->qmlFace().deviceId() != fwOnlyId && !currentIsFwOnly() &&
                                  m_app->deviceProxy().getCategory() == DeviceCategory::Hardware,
                              WaitMs);
     waitForHeadset(0x4B28);

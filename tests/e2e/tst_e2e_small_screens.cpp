@@ -648,7 +648,7 @@ void TestE2eSmallScreens::maximizeAndRestore()
     // The application sees the window manager that the test's X server runs
     // (VELMOR_TEST_WINDOW_MANAGER, "openbox" or "none"), or sees none.
     const bool managed = qEnvironmentVariable("VELMOR_TEST_WINDOW_MANAGER") == QLatin1String("openbox");
-    QTRY_COMPARE_WITH_TIMEOUT(m_app.isWindowManaged(), managed, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.qmlFace().windowManaged(), managed, WaitMs);
 
     QVERIFY(ClickItem(root, maximize));
     QTRY_COMPARE_WITH_TIMEOUT(root->visibility(), QWindow::Maximized, WaitMs);

@@ -67,7 +67,7 @@ void TestE2eStartup::fontsAreRegisteredWhileTheWindowLoads()
     App app(m_argc, m_argv);
     app.setFirstFrameFallbackMs(NoFallbackMs);
     QTRY_VERIFY_WITH_TIMEOUT(QFontDatabase::families().contains(QLatin1String(Theme::CaptionFontFamily)), WaitMs);
-    QVERIFY(!app.isFirstFrameShown());
+    QVERIFY(!app.qmlFace().firstFrameShown());
 }
 
 void TestE2eStartup::updateChecksWaitForTheFirstFrame_data()
@@ -84,8 +84,8 @@ void TestE2eStartup::updateChecksWaitForTheFirstFrame()
     m_log.restart();
     App app(m_argc, m_argv);
     app.setFirstFrameFallbackMs(window ? NoFallbackMs : 300);
-    QSignalSpy firstFrame(&app, &App::firstFrameShownChanged);
-    const auto status = [&] { return app.getAppMediator()->property("updateStatus").toInt(); };
+    QSignalSpy firstFrame(&app.qmlFace(), &Qml::IApp::firstFrameShownChanged);
+    const auto status = [&] { return app.qmlFace().appMediator()->property("updateStatus").toInt(); };
     // Nothing is asked for while the window is being built.
     QCOMPARE(status(), int(UIAppMediator::None));
     QCoreApplication::processEvents();
@@ -103,7 +103,7 @@ void TestE2eStartup::updateChecksWaitForTheFirstFrame()
             &quickWindow, &QQuickWindow::frameSwapped, &app,
             [&] {
                 if (eventAtTheFrame < 0)
-                    eventAtTheFrame = app.isFirstFrameShown() ? 1 : 0;
+                    eventAtTheFrame = app.qmlFace().firstFrameShown() ? 1 : 0;
             },
             Qt::QueuedConnection);
         quickWindow.show();
@@ -113,7 +113,7 @@ void TestE2eStartup::updateChecksWaitForTheFirstFrame()
     if (window)
         QCOMPARE(eventAtTheFrame, 0);
     QCOMPARE(firstFrame.count(), 1);
-    QVERIFY(app.isFirstFrameShown());
+    QVERIFY(app.qmlFace().firstFrameShown());
     // The fallback says so in the log; a drawn frame needs no word.
     QCOMPARE(m_log.text().contains(FallbackWarning), !window);
 }
@@ -138,7 +138,7 @@ void TestE2eStartup::asynchronousBuildingNeedsNoFrame()
     QCOMPARE(loader->property("status").toInt(), LoaderLoading);
     QTRY_COMPARE_WITH_TIMEOUT(loader->property("status").toInt(), LoaderReady, WaitMs);
     QVERIFY(!quickWindow.isVisible());
-    QVERIFY(!app.isFirstFrameShown());
+    QVERIFY(!app.qmlFace().firstFrameShown());
 }
 
 int main(int argc, char** argv)

@@ -15,6 +15,9 @@
 #include "support/InstallerDesktop.h"
 #include "support/MainWindowRun.h"
 #include "support/UrlCatcher.h"
+#include "ui_mediators/UIAppMediator.h"
+#include "ui_mediators/UINotificationsMediator.h"
+#include "ui_models/IUIModel.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -632,7 +635,8 @@ void TestE2eWindowControls::savedUnderThePresetsOwnName()
 void TestE2eWindowControls::settingsDrawerRows()
 {
     // The offered application version comes with the news after the first frame.
-    QTRY_COMPARE_WITH_TIMEOUT(m_app.getAppMediator()->property("updateVersion").toString(), OfferedAppVersion, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_app.qmlFace().appMediator()->property("updateVersion").toString(), OfferedAppVersion,
+                              WaitMs);
     QObject* drawer = openDrawer(SettingsButton, "PopupAppSettings");
     QVERIFY(drawer);
     QQuickItem* face = PopupFace(drawer);
@@ -670,7 +674,7 @@ void TestE2eWindowControls::settingsDrawerRows()
 
 void TestE2eWindowControls::trayOptionIsStoredAndShownAgain()
 {
-    QObject* appMediator = m_app.getAppMediator();
+    QObject* appMediator = m_app.qmlFace().appMediator();
     QVERIFY(!appMediator->property("minimizeToTray").toBool());
     for (const bool wanted : {true, false}) {
         QObject* drawer = openDrawer(SettingsButton, "PopupAppSettings");
@@ -738,7 +742,8 @@ void TestE2eWindowControls::collectLogsWritesTheLogsAndShowsTheFile()
 
 void TestE2eWindowControls::notificationCardOpensItsLink()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m_app.getNotificationsMediator()->property("newNotificationsCount").toInt() >= 3, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_app.qmlFace().notificationsMediator()->property("newNotificationsCount").toInt() >= 3,
+                             WaitMs);
     QObject* drawer = openDrawer(NotificationsButton, "PopupNotifications");
     QVERIFY(drawer);
     QQuickItem* news = nullptr;
@@ -752,7 +757,7 @@ void TestE2eWindowControls::notificationCardOpensItsLink()
     QVERIFY(drawer->property("opened").toBool());
     closeDrawer(drawer);
     // Closing marks what was listed as seen.
-    QTRY_COMPARE(m_app.getNotificationsMediator()->property("newNotificationsCount").toInt(), 0);
+    QTRY_COMPARE(m_app.qmlFace().notificationsMediator()->property("newNotificationsCount").toInt(), 0);
 }
 
 void TestE2eWindowControls::imageCardOpensItsLinkUnderThePointer()
@@ -817,7 +822,7 @@ void TestE2eWindowControls::hiddenCardLeavesTheList()
 void TestE2eWindowControls::firmwareNoticeStartsTheFirmwareUpdate()
 {
     // The offered image is downloaded once the headset's model is known.
-    QObject* fwMediator = m_app.uiModel()->property("fwMediator").value<QObject*>();
+    QObject* fwMediator = m_app.qmlFace().uiModel()->property("fwMediator").value<QObject*>();
     QTRY_VERIFY_WITH_TIMEOUT(fwMediator->property("hasFwUpdate").toBool(), WaitMs);
     QObject* drawer = openDrawer(NotificationsButton, "PopupNotifications");
     QVERIFY(drawer);

@@ -8,6 +8,7 @@
 #include "support/FakeWindowCompositing.h"
 #include "support/MainWindowRun.h"
 #include "support/x11/FakeCompositor.h"
+#include "theme/ITheme.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -102,7 +103,7 @@ void TestWindowCorners::windowStartsWithThePlatformsCorners()
     // The virtual X server runs no compositing manager; the off-screen platform shows
     // transparency in its grabs.
     const bool composited = !onX();
-    QCOMPARE(m_app.isWindowComposited(), composited);
+    QCOMPARE(m_app.qmlFace().windowCompositing(), composited);
     QVERIFY(cornersAre(composited ? 8 : 0));
 }
 
@@ -113,10 +114,10 @@ void TestWindowCorners::fakeCheckDrivesTheCorners()
     m_app.setWindowCompositing(std::move(owned));
     QVERIFY(cornersAre(8));
 
-    QSignalSpy changed(&m_app, &App::windowCompositingChanged);
+    QSignalSpy changed(&m_app.qmlFace(), &Qml::IApp::windowCompositingChanged);
     check->set(false);
     QCOMPARE(changed.count(), 1);
-    QVERIFY(!m_app.isWindowComposited());
+    QVERIFY(!m_app.qmlFace().windowCompositing());
     QVERIFY(cornersAre(0));
     // The square window keeps its border and its resize areas.
     QCOMPARE(item("mainRect")->property("border").value<QObject*>()->property("width").toInt(), 1);
@@ -156,7 +157,7 @@ void TestWindowCorners::squareCornersShowTheBorderOnTheXServer()
     auto owned = std::make_unique<TestSupport::FakeWindowCompositing>();
     TestSupport::FakeWindowCompositing* check = owned.get();
     m_app.setWindowCompositing(std::move(owned));
-    const QRgb border = m_app.theme()->property("colorPresetHovered").value<QColor>().rgb();
+    const QRgb border = m_app.qmlFace().theme()->property("colorPresetHovered").value<QColor>().rgb();
     const auto corners = [this] {
         const QImage image = onScreen();
         return QList<QRgb>{image.pixel(0, 0), image.pixel(image.width() - 1, 0), image.pixel(0, image.height() - 1),

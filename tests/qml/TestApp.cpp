@@ -48,6 +48,14 @@ void TestApp::setAnimationsEnabled(bool enabled)
     emit animationsEnabledChanged();
 }
 
+void TestApp::setDeviceSearchDone(bool done)
+{
+    if (m_deviceSearchDone == done)
+        return;
+    m_deviceSearchDone = done;
+    emit deviceSearchDoneChanged();
+}
+
 QString TestApp::readTextFile(const QString& path) const
 {
     QFile file(path);

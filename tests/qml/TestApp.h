@@ -16,24 +16,15 @@ class ITheme;
 // every URL that QML asked the desktop to open (nothing is really opened).
 //
 // Screens and dialogs reach the native side through App.uiModel, App.appMediator and
-// App.notificationsMediator; a test sets its own stand-ins there (null by default), of the real
-// types (FakeMediators.h). App's own invokables (setSimulationAllowed, selectDevice,
-// openPermissions, exit) do nothing but append a line to App.calls, as "setSimulationAllowed(true)"
-// or "exit(0)"; stand-ins append their calls to the same list (Record()), so a test sees every
-// call in its order.
+// App.notificationsMediator, which are null until a test gives them the real objects of its
+// TestBackend. App's own invokables (setSimulationAllowed, selectDevice, openPermissions, exit)
+// do nothing but append a line to App.calls, as "setSimulationAllowed(true)" or "exit(0)"; what
+// the backend records goes to the same list (Record()), so a test sees every call in its order.
+// What App shows is set with the invokable setters below, never by writing App's properties.
 class TestApp : public Qml::IApp {
     Q_OBJECT
-    // App's, writable here.
-    Q_PROPERTY(bool animationsEnabled READ animationsEnabled WRITE setAnimationsEnabled NOTIFY animationsEnabledChanged)
     Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
-    Q_PROPERTY(UIModels::IUIModel* uiModel READ uiModel WRITE setUiModel NOTIFY uiModelChanged)
-    Q_PROPERTY(bool deviceSearchDone MEMBER m_deviceSearchDone NOTIFY deviceSearchDoneChanged)
-    Q_PROPERTY(UIMediators::UIAppMediator* appMediator READ appMediator WRITE setAppMediator NOTIFY appMediatorChanged)
-    Q_PROPERTY(UIMediators::UINotificationsMediator* notificationsMediator READ notificationsMediator WRITE
-                   setNotificationsMediator NOTIFY notificationsMediatorChanged)
     Q_PROPERTY(QStringList calls READ calls NOTIFY callsChanged)
-    Q_PROPERTY(bool firstFrameShown MEMBER m_firstFrameShown NOTIFY firstFrameShownChanged)
-    Q_PROPERTY(bool windowCompositing MEMBER m_windowCompositing NOTIFY windowCompositingChanged)
 
 public:
     explicit TestApp(QObject* parent = nullptr);
@@ -42,21 +33,22 @@ public:
     Theme::ITheme* theme() const override;
 
     bool animationsEnabled() const override { return m_animationsEnabled; }
-    void setAnimationsEnabled(bool enabled);
+    Q_INVOKABLE void setAnimationsEnabled(bool enabled);
     bool deviceSearchDone() const override { return m_deviceSearchDone; }
+    Q_INVOKABLE void setDeviceSearchDone(bool done);
     bool firstFrameShown() const override { return m_firstFrameShown; }
     bool windowCompositing() const override { return m_windowCompositing; }
 
     QStringList openedUrls() const { return m_openedUrls; }
     Q_INVOKABLE void clearOpenedUrls();
 
-    // The stand-ins a test sets; each reads null again once its object is destroyed.
+    // The objects a test gives App; each reads null again once its object is destroyed.
     UIModels::IUIModel* uiModel() const override;
-    void setUiModel(UIModels::IUIModel* model);
+    Q_INVOKABLE void setUiModel(UIModels::IUIModel* model);
     UIMediators::UIAppMediator* appMediator() const override;
-    void setAppMediator(UIMediators::UIAppMediator* mediator);
+    Q_INVOKABLE void setAppMediator(UIMediators::UIAppMediator* mediator);
     UIMediators::UINotificationsMediator* notificationsMediator() const override;
-    void setNotificationsMediator(UIMediators::UINotificationsMediator* mediator);
+    Q_INVOKABLE void setNotificationsMediator(UIMediators::UINotificationsMediator* mediator);
 
     QStringList calls() const { return m_calls; }
     Q_INVOKABLE void record(const QString& call);

@@ -34,7 +34,7 @@ TestCase {
         updateSpy.clear()
         updateSpy.target = null
         App.clearOpenedUrls()
-        App.animationsEnabled = true
+        App.setAnimationsEnabled(true)
     }
 
     function part(item, name) {
@@ -248,7 +248,7 @@ TestCase {
     }
 
     function test_imageCardFoldsAndUnfolds(data) {
-        App.animationsEnabled = data.animations
+        App.setAnimationsEnabled(data.animations)
         const card = createTemporaryObject(imageComponent, testCase)
         compare(card.isExpanded, false)
         compare(card.implicitWidth, 320)

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Templates as T
 import QtTest
 import Velmor.Enums 1.0
-import VelmorTest 1.0
 import "qrc:/qml/Velmor/Popups"
 import "qrc:/qml/Velmor/Items"
 
@@ -14,39 +13,64 @@ TestCase {
     visible: true
     when: windowShown
 
-    // Stands in for App.appMediator: the tray option as stored (trayWrites counts its changes),
-    // the update offer, and a record of saveLogsToFile calls (savedLogs).
-    Component {
-        id: mediatorComponent
-        FakeAppMediator {}
-    }
-
     Component {
         id: drawerComponent
         PopupAppSettings { y: 33; width: 450; height: 700 - 34 }
     }
 
-    property FakeAppMediator mediator: null
+    // App.appMediator: the real one, over the settings file and the local update host.
+    readonly property var mediator: Backend.appMediator
 
     SignalSpy { id: updateSpy; signalName: "appUpdateClicked" }
     SignalSpy { id: popupSpy; signalName: "popupOpen" }
     SignalSpy { id: closedSpy; signalName: "closed" }
+    // Every change of the stored tray option, from the screens or from elsewhere.
+    SignalSpy { id: trayWrites; signalName: "minimizeToTrayChanged" }
 
     function init() {
         failOnWarning(/.?/)
         mouseMove(testCase, 10, 690)
-        mediator = createTemporaryObject(mediatorComponent, testCase)
-        App.appMediator = mediator
+        Backend.reset()
+        App.setAppMediator(mediator)
+        trayWrites.target = mediator
+        trayWrites.clear()
     }
 
     function cleanup() {
-        App.appMediator = null
-        App.animationsEnabled = true
+        App.setAppMediator(null)
+        App.setAnimationsEnabled(true)
         App.clearOpenedUrls()
-        for (const spy of [updateSpy, popupSpy, closedSpy]) {
+        for (const spy of [updateSpy, popupSpy, closedSpy, trayWrites]) {
             spy.clear()
             spy.target = null
         }
+    }
+
+    // The update offer of the local host, as the application's check finds it: `status` one of
+    // UIAppMediator's, reached through the descriptor and the installer that the host serves.
+    function reachUpdateStatus(status, version) {
+        switch (status) {
+        case UIAppMediator.None:
+            // The running version offered is no update.
+            Backend.offerApp(App.applicationVersion)
+            break
+        case UIAppMediator.Checking:
+            Backend.offerApp(version, { descriptor: "held" })
+            break
+        case UIAppMediator.Failed:
+            Backend.offerApp(version, { descriptor: "serverError" })
+            break
+        default:
+            Backend.offerApp(version)
+            break
+        }
+        Backend.checkApp()
+        if (status === UIAppMediator.CanInstall) {
+            tryCompare(mediator, "updateStatus", UIAppMediator.CanDownload)
+            // The installer downloaded, as the app-update dialog has it done.
+            mediator.proceedUpdate()
+        }
+        tryCompare(mediator, "updateStatus", status)
     }
 
     function part(item, name) {
@@ -112,7 +136,7 @@ TestCase {
     }
 
     function test_closesOnEscapeAndOutside(data) {
-        App.animationsEnabled = false
+        App.setAnimationsEnabled(false)
         const drawer = openDrawer()
         if (data.escape)
             keyClick(Qt.Key_Escape)
@@ -137,22 +161,27 @@ TestCase {
         const button = part(drawer.contentItem, "updateBtn")
         compare(row.visible, false)
         compare(button.visible, false)
-        mediator.updateVersion = "1.3.0"
-        mediator.updateStatus = data.status
+        reachUpdateStatus(data.status, "1.3.0")
         compare(row.visible, data.shown)
         compare(button.visible, data.shown)
         compare(row.status, ItemVersionRowLabel.Available)
         compare(row.leftText, "")
-        compare(row.rightText, "1.3.0 Available")
+        // The row names the version that the mediator reports (none while a check runs or after
+        // it failed).
+        compare(row.rightText, mediator.updateVersion + " Available")
+        if (data.shown)
+            compare(row.rightText, "1.3.0 Available")
         // The offer goes away with the state, while the drawer is open.
-        mediator.updateStatus = UIAppMediator.None
+        Backend.release()
+        Backend.offerApp(App.applicationVersion)
+        Backend.checkApp()
+        tryCompare(mediator, "updateStatus", UIAppMediator.None)
         compare(row.visible, false)
         compare(button.visible, false)
     }
 
     function test_updateButtonSignals() {
-        mediator.updateStatus = UIAppMediator.CanDownload
-        mediator.updateVersion = "1.3.0"
+        reachUpdateStatus(UIAppMediator.CanDownload, "1.3.0")
         const drawer = openDrawer()
         compare(updateSpy.count, 0)
         mouseClick(part(drawer.contentItem, "updateBtn"))
@@ -161,8 +190,7 @@ TestCase {
     }
 
     function test_rightClickOnOfferDoesNothing() {
-        mediator.updateStatus = UIAppMediator.CanInstall
-        mediator.updateVersion = "1.3.0"
+        reachUpdateStatus(UIAppMediator.CanInstall, "1.3.0")
         const drawer = openDrawer()
         const row = part(drawer.contentItem, "updateRow")
         mouseClick(row, row.width - 5, row.height / 2, Qt.RightButton)
@@ -195,12 +223,12 @@ TestCase {
         compare(tray.checked, false)
         mouseClick(tray)
         compare(mediator.minimizeToTray, true)
-        compare(mediator.trayWrites, 1)
+        compare(trayWrites.count, 1)
         compare(tray.checked, true)
         // Changed elsewhere (the tray menu, another drawer): the switch follows.
-        mediator.minimizeToTray = false
+        Backend.setMinimizeToTray(false)
         compare(tray.checked, false)
-        mediator.minimizeToTray = true
+        Backend.setMinimizeToTray(true)
         compare(tray.checked, true)
         mouseClick(tray)
         compare(mediator.minimizeToTray, false)
@@ -208,7 +236,7 @@ TestCase {
     }
 
     function test_traySwitchShowsStoredStateOnReopen() {
-        mediator.minimizeToTray = true
+        Backend.setMinimizeToTray(true)
         const drawer = openDrawer()
         const tray = part(drawer.contentItem, "traySwitch")
         compare(tray.checked, true)
@@ -216,7 +244,7 @@ TestCase {
         compare(mediator.minimizeToTray, false)
         drawer.close()
         tryCompare(drawer, "visible", false)
-        mediator.minimizeToTray = true
+        Backend.setMinimizeToTray(true)
         drawer.open()
         tryCompare(drawer, "opened", true)
         compare(tray.checked, true)
@@ -225,9 +253,9 @@ TestCase {
     function test_traySwitchShowsAKeptValue() {
         const drawer = openDrawer()
         const tray = part(drawer.contentItem, "traySwitch")
-        // A mediator that keeps its value (the setting could not change).
-        mediator.minimizeToTray = false
-        const keep = () => { if (mediator.minimizeToTray) mediator.minimizeToTray = false }
+        // A setting that keeps its value: something puts it back as soon as it changes.
+        Backend.setMinimizeToTray(false)
+        const keep = () => { if (mediator.minimizeToTray) Backend.setMinimizeToTray(false) }
         mediator.minimizeToTrayChanged.connect(keep)
         mouseClick(tray)
         mediator.minimizeToTrayChanged.disconnect(keep)
@@ -236,13 +264,14 @@ TestCase {
     }
 
     function test_nothingWrittenWithoutUserAction() {
-        mediator.minimizeToTray = true
-        mediator.trayWrites = 0
+        Backend.setMinimizeToTray(true)
+        trayWrites.clear()
         const drawer = openDrawer()
         drawer.close()
         tryCompare(drawer, "visible", false)
-        compare(mediator.trayWrites, 0)
-        compare(mediator.savedLogs, [])
+        compare(trayWrites.count, 0)
+        // No log file saved, so no folder shown.
+        compare(App.openedUrls, [])
         compare(updateSpy.count, 0)
         compare(popupSpy.count, 0)
     }
@@ -259,20 +288,27 @@ TestCase {
         compare(dialog.fileMode, 2 /* FileDialog.SaveFile */)
         compare(dialog.nameFilters, ["Log files (*.log)"])
         tryCompare(dialog, "visible", true)
+        const target = Backend.fileUrl("velmor-logs-test.log")
+        // Only what happens from now on (showing Qt's own dialog hands the desktop an empty
+        // address).
+        App.clearOpenedUrls()
         // Cancelled: nothing happens.
         dialog.reject()
         tryCompare(dialog, "visible", false)
-        compare(mediator.savedLogs, [])
-        // Asked again: the same dialog; accepted: the logs go to the chosen file.
+        verify(!Backend.fileExists(target))
+        compare(App.openedUrls, [])
+        // Asked again: the same dialog; accepted: the logs go to the chosen file, which is shown
+        // in its folder.
         mouseClick(part(drawer.contentItem, "collectLogsLink"))
         compare(loader.item, dialog)
         tryCompare(dialog, "visible", true)
-        const target = "file:///tmp/velmor-logs-test.log"
+        App.clearOpenedUrls()
         dialog.selectedFile = target
         // What the platform dialog reports when the user has chosen a file (the built-in
         // fallback dialog would take the name from its own text field instead).
         dialog.accepted()
-        compare(mediator.savedLogs, [target])
+        verify(Backend.fileExists(target))
+        tryCompare(App, "openedUrls", [String(target).replace("/velmor-logs-test.log", "")])
     }
 
     function itemsBelow(item, found) {
@@ -319,7 +355,7 @@ TestCase {
     }
 
     function test_withoutAnimations() {
-        App.animationsEnabled = false
+        App.setAnimationsEnabled(false)
         const drawer = createTemporaryObject(drawerComponent, testCase)
         drawer.open()
         // The slide takes no time: in at once, out at once.

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Templates as T
 import QtTest
 import Velmor.Enums 1.0
-import VelmorTest 1.0
 import "qrc:/qml/Velmor/Popups"
 import "qrc:/qml/Velmor/Items"
 
@@ -14,20 +13,14 @@ TestCase {
     visible: true
     when: windowShown
 
-    // Stands in for App.notificationsMediator: the real sorted and filtered list over rows that the
-    // test adds (add(), addAll()), read back with count() and row(); markAsSeen() is recorded in
-    // App.calls.
-    Component {
-        id: mediatorComponent
-        FakeNotificationsMediator {}
-    }
-
     Component {
         id: drawerComponent
         PopupNotifications { y: 33; height: 700 - 34 }
     }
 
-    property FakeNotificationsMediator mediator: null
+    // App.notificationsMediator: the real one, over the news cache and the local news host, on a
+    // calendar fixed at 12 December 2026.
+    readonly property var mediator: Backend.notificationsMediator
 
     SignalSpy { id: fwSpy; signalName: "fwUpdateClicked" }
     SignalSpy { id: appSpy; signalName: "appUpdateClicked" }
@@ -36,20 +29,46 @@ TestCase {
     function init() {
         failOnWarning(/.?/)
         mouseMove(testCase, 10, 690)
-        mediator = createTemporaryObject(mediatorComponent, testCase)
-        App.notificationsMediator = mediator
+        Backend.reset()
+        App.setNotificationsMediator(mediator)
         App.clearCalls()
     }
 
     function cleanup() {
-        App.notificationsMediator = null
-        App.animationsEnabled = true
+        App.setNotificationsMediator(null)
+        App.setAnimationsEnabled(true)
         App.clearOpenedUrls()
         App.clearCalls()
         for (const spy of [fwSpy, appSpy, closedSpy]) {
             spy.clear()
             spy.target = null
         }
+    }
+
+    // The application starts with `rows` in its news cache (each by its roles' names, as
+    // Backend.startWithNews takes them).
+    function startWith(rows) {
+        Backend.startWithNews(rows)
+        App.setNotificationsMediator(mediator)
+    }
+
+    // A news feed with `rows` after those shown arrives.
+    function fetch(rows) {
+        const updates = Backend.newsUpdates()
+        Backend.addNews(rows)
+        tryVerify(() => Backend.newsUpdates() > updates, 10000, "the feed has come")
+    }
+
+    // The firmware notice, as the Settings page asks for it when an update is offered.
+    function offerFirmware() {
+        mediator.setFwUpdateAvailable(true)
+    }
+
+    // The app notice, once the local host offers a newer version.
+    function offerApp() {
+        Backend.offerApp("1.3.0")
+        Backend.checkApp()
+        tryCompare(Backend.appMediator, "updateStatus", UIAppMediator.CanDownload)
     }
 
     function part(item, name) {
@@ -71,6 +90,14 @@ TestCase {
         return drawer
     }
 
+    function longNews(count) {
+        const rows = []
+        for (let i = 0; i < count; ++i)
+            rows.push({ dataRole: "News " + (i + 1) + ", a message long enough to take a second line in its card.",
+                        dateRole: new Date(2026, 11, 10 - i) })
+        return rows
+    }
+
     function list(drawer) {
         return part(drawer.contentItem, "notificationsListView")
     }
@@ -85,9 +112,11 @@ TestCase {
         return row.item
     }
 
-    function addNews(count) {
+    function news(count) {
+        const rows = []
         for (let i = 0; i < count; ++i)
-            mediator.add({ dataRole: "News " + (i + 1), dateRole: new Date(2026, 11, 10 - i) })
+            rows.push({ dataRole: "News " + (i + 1), dateRole: new Date(2026, 11, 10 - i) })
+        return rows
     }
 
     function test_emptyState() {
@@ -119,7 +148,7 @@ TestCase {
     }
 
     function test_countLineAndSpacers() {
-        addNews(3)
+        startWith(news(3))
         const drawer = openDrawer()
         const countText = part(drawer.contentItem, "newNotificationsText")
         compare(countText.visible, true)
@@ -140,12 +169,12 @@ TestCase {
         compare(list(drawer).clip, true)
         // One new row: no plural form.
         mediator.markAsSeen()
-        mediator.setRowData(0, "isSeenRole", false)
+        fetch([{ dataRole: "News 4" }])
         compare(countText.text, "1 new notification(s)")
     }
 
     function test_allSeenHidesCountLine() {
-        mediator.add({ dataRole: "Old news", isSeenRole: true })
+        startWith([{ dataRole: "Old news", isSeenRole: true }])
         const drawer = openDrawer()
         compare(part(drawer.contentItem, "newNotificationsText").visible, false)
         compare(part(drawer.contentItem, "countSpacer").visible, false)
@@ -163,7 +192,7 @@ TestCase {
         // The newest row, listed first.
         rows.push({ typeRole: UINotificationsModel.Text, dataRole: "W".repeat(1000000), linkRole: "",
                     dateRole: new Date(2026, 11, 10), isSeenRole: false, isHiddenRole: false })
-        mediator.addAll(rows)
+        startWith(rows)
         const drawer = openDrawer()
         waitForRendering(drawer.contentItem)
         const c = card(drawer, 0)
@@ -173,8 +202,8 @@ TestCase {
     }
 
     function test_textCardBindings() {
-        mediator.add({ dataRole: "Firmware 2.1 is out.", linkRole: "https://velmor.example/n/1",
-                       dateRole: new Date(2026, 0, 5) })
+        startWith([{ dataRole: "Firmware 2.1 is out.", linkRole: "https://velmor.example/n/1",
+                     dateRole: new Date(2026, 0, 5) }])
         const drawer = openDrawer()
         const c = card(drawer, 0)
         verify(c instanceof ItemNotificationText)
@@ -194,7 +223,10 @@ TestCase {
     }
 
     function test_noticesOfferUpdate(data) {
-        mediator.add({ typeRole: data.type, dataRole: data.text })
+        if (data.type === UINotificationsModel.FwUpdate)
+            offerFirmware()
+        else
+            offerApp()
         const drawer = openDrawer()
         const c = card(drawer, 0)
         compare(c.isUpdate, true)
@@ -203,8 +235,8 @@ TestCase {
     }
 
     function test_firmwareUpdateClosesThenRequests() {
-        mediator.add({ typeRole: UINotificationsModel.FwUpdate, dataRole: "A firmware update is required for your headphones." })
-        addNews(1)
+        startWith(news(1))
+        offerFirmware()
         const drawer = openDrawer()
         let openedAtSignal = null
         const record = () => { openedAtSignal = drawer.opened }
@@ -214,20 +246,22 @@ TestCase {
         compare(openedAtSignal, false, "the drawer has begun to close before the request")
         compare(appSpy.count, 0)
         // Marked seen once the drawer has finished closing, not before.
-        compare(App.calls, [])
+        compare(mediator.newNotificationsCount, 2)
         tryCompare(drawer, "visible", false)
-        compare(App.calls, ["markAsSeen()"])
         compare(mediator.newNotificationsCount, 0)
+        for (let i = 0; i < 2; ++i)
+            compare(Backend.newsRow(i).isSeenRole, true)
     }
 
     function test_appUpdateKeepsDrawerOpen() {
-        mediator.add({ typeRole: UINotificationsModel.AppUpdate, dataRole: "A new version of the Velmor App is available." })
+        offerApp()
         const drawer = openDrawer()
         mouseClick(part(card(drawer, 0), "updateBtn"))
         compare(appSpy.count, 1)
         compare(fwSpy.count, 0)
         compare(drawer.opened, true)
-        compare(App.calls, [])
+        // Nothing marked seen.
+        compare(mediator.newNotificationsCount, 1)
     }
 
     function test_closingMarksSeen_data() {
@@ -239,7 +273,7 @@ TestCase {
     }
 
     function test_closingMarksSeen(data) {
-        addNews(3)
+        startWith(news(3))
         const drawer = openDrawer()
         // Nothing is marked while the drawer is open.
         compare(mediator.newNotificationsCount, 3)
@@ -252,8 +286,9 @@ TestCase {
             mouseClick(T.Overlay.overlay, 100, 300)
         tryCompare(drawer, "visible", false)
         compare(closedSpy.count, 1)
-        compare(App.calls, ["markAsSeen()"])
         compare(mediator.newNotificationsCount, 0)
+        for (let i = 0; i < 3; ++i)
+            compare(Backend.newsRow(i).isSeenRole, true)
         // Reopened: no "New" marks, no count line.
         drawer.open()
         tryCompare(drawer, "opened", true)
@@ -273,10 +308,8 @@ TestCase {
     // Tab walks the cards' buttons down the whole list, and the list follows the focus: a focused
     // button is always in sight, so Space never hides or opens a card the user cannot see.
     function test_tabKeepsTheFocusedCardInSight() {
-        App.animationsEnabled = false
-        for (let i = 0; i < 10; ++i)
-            mediator.add({ dataRole: "News " + (i + 1) + ", a message long enough to take a second line in its card.",
-                           dateRole: new Date(2026, 11, 10 - i) })
+        App.setAnimationsEnabled(false)
+        startWith(longNews(10))
         const drawer = openDrawer()
         const view = list(drawer)
         let last = null
@@ -302,15 +335,15 @@ TestCase {
         const lastCard = card(drawer, 9)
         compare(last, part(lastCard, "closeBtn"), "the last card is reached")
         keyClick(Qt.Key_Space)
-        compare(mediator.count(), 9)
-        compare(mediator.row(8).dataRole.startsWith("News 9"), true)
+        compare(Backend.newsCount(), 9)
+        compare(Backend.newsRow(8).dataRole.startsWith("News 9"), true)
     }
 
     // A card reached by Tab can grow after it was brought into sight: one the list has only just
     // made is laid out to its full height a frame later. It comes wholly into sight all the same.
     function test_focusedCardThatGrowsStaysInSight() {
-        App.animationsEnabled = false
-        addNews(10)
+        App.setAnimationsEnabled(false)
+        startWith(news(10))
         const drawer = openDrawer()
         const view = list(drawer)
         waitForRendering(view)
@@ -325,7 +358,8 @@ TestCase {
         verify(row && view.contentY > 0, "Tab reached a card below the list's first view")
         waitForItemPolished(view)
         const before = row.height
-        mediator.setRowText(row.index,
+        // A new feed gives the item another text.
+        Backend.changeNewsText(row.index,
             "A message that has grown much longer than it was: long enough to take several more lines "
             + "in its card, so that the card is far taller than the space it was brought into.")
         tryVerify(() => row.height > before + 20, 5000, "the card grew")
@@ -338,10 +372,8 @@ TestCase {
 
     // A click leaves the list where it is: the button pressed stays under the pointer.
     function test_clickOnAPartlyShownCardHidesIt() {
-        App.animationsEnabled = false
-        for (let i = 0; i < 10; ++i)
-            mediator.add({ dataRole: "News " + (i + 1) + ", a message long enough to take a second line in its card.",
-                           dateRole: new Date(2026, 11, 10 - i) })
+        App.setAnimationsEnabled(false)
+        startWith(longNews(10))
         const drawer = openDrawer()
         const view = list(drawer)
         waitForRendering(view)
@@ -358,8 +390,8 @@ TestCase {
         verify(index >= 0, "a card is partly shown")
         const button = part(card(drawer, index), "closeBtn")
         mouseClick(button)
-        compare(mediator.count(), 9)
-        verify(!mediator.row(index).dataRole.startsWith("News " + (index + 1) + ","),
+        compare(Backend.newsCount(), 9)
+        verify(!Backend.newsRow(index).dataRole.startsWith("News " + (index + 1) + ","),
                "card " + index + " is gone")
         compare(view.contentY, view.originY, "the list has not moved")
     }
@@ -372,15 +404,15 @@ TestCase {
     }
 
     function test_hidingACard(data) {
-        App.animationsEnabled = data.animations
-        addNews(3)
+        App.setAnimationsEnabled(data.animations)
+        startWith(news(3))
         const drawer = openDrawer()
         const view = list(drawer)
         const hidden = card(drawer, 1)
         const hiddenRow = hidden.parent
         mouseClick(part(hidden, "closeBtn"))
         // The row is hidden through the model; the count falls at once.
-        compare(mediator.count(), 2)
+        compare(Backend.newsCount(), 2)
         compare(mediator.newNotificationsCount, 2)
         compare(part(drawer.contentItem, "newNotificationsText").text, "2 new notification(s)")
         if (data.animations) {
@@ -391,17 +423,18 @@ TestCase {
         compare(card(drawer, 0).text, "News 1")
         compare(card(drawer, 1).text, "News 3")
         tryVerify(() => card(drawer, 1).parent.y > 0 && card(drawer, 1).parent.x === 0)
-        compare(App.calls, [])
+        // The others are not marked seen.
+        compare(mediator.newNotificationsCount, 2)
     }
 
     function test_hidingAnImageCard() {
-        mediator.add({ typeRole: UINotificationsModel.Image, dataRole: "" })
+        startWith([{ typeRole: UINotificationsModel.Image, dataRole: "https://velmor.invalid/promo.png" }])
         const drawer = openDrawer()
         const c = card(drawer, 0)
         mouseMove(c, 100, 40)
         tryCompare(part(c, "overlay"), "visible", true)
         mouseClick(part(c, "closeBtn"))
-        compare(mediator.count(), 0)
+        compare(Backend.newsCount(), 0)
         tryCompare(part(drawer.contentItem, "emptyState"), "visible", true)
     }
 
@@ -410,7 +443,7 @@ TestCase {
         const view = list(drawer)
         for (const transition of [view.add, view.remove, view.displaced])
             compare(transition.enabled, true)
-        App.animationsEnabled = false
+        App.setAnimationsEnabled(false)
         for (const transition of [view.add, view.remove, view.displaced])
             compare(transition.enabled, false)
     }
@@ -418,7 +451,7 @@ TestCase {
     function test_newRowsEnterWhileOpen() {
         const drawer = openDrawer()
         compare(part(drawer.contentItem, "emptyState").visible, true)
-        mediator.add({ typeRole: UINotificationsModel.FwUpdate, dataRole: "A firmware update is required for your headphones." })
+        offerFirmware()
         tryCompare(list(drawer), "count", 1)
         compare(part(drawer.contentItem, "emptyState").visible, false)
         compare(part(drawer.contentItem, "newNotificationsText").text, "1 new notification(s)")
@@ -434,12 +467,11 @@ TestCase {
             { tag: "upper-case scheme", address: "HTTPS://velmor.example/promo.png", source: "" },
             { tag: "local file", address: "file:///etc/hosts", source: "" },
             { tag: "resource", address: "qrc:/dark/images/devices/no_device.png", source: "" },
-            { tag: "empty", address: "", source: "" },
         ]
     }
 
     function test_imageCardsLoadOnlyHttps(data) {
-        mediator.add({ typeRole: UINotificationsModel.Image, dataRole: data.address, linkRole: "https://velmor.example/" })
+        startWith([{ typeRole: UINotificationsModel.Image, dataRole: data.address, linkRole: "https://velmor.example/" }])
         const drawer = openDrawer()
         const c = card(drawer, 0)
         verify(c instanceof ItemNotificationImage)
@@ -457,8 +489,16 @@ TestCase {
             compare(part(c, "sourceItem").status, Image.Null)
     }
 
+    // An image item without an address never reaches the drawer: the feed's reader drops it.
+    function test_imageItemWithoutAddressIsNotShown() {
+        startWith([{ typeRole: UINotificationsModel.Image, dataRole: "" }])
+        const drawer = openDrawer()
+        compare(part(drawer.contentItem, "emptyState").visible, true)
+        compare(Backend.newsCount(), 0)
+    }
+
     function test_openLinkFromTextCard() {
-        mediator.add({ dataRole: "Read more", linkRole: "https://velmor.example/n/2" })
+        startWith([{ dataRole: "Read more", linkRole: "https://velmor.example/n/2" }])
         const drawer = openDrawer()
         mouseClick(part(card(drawer, 0), "openBtn"))
         compare(App.openedUrls, ["https://velmor.example/n/2"])
@@ -466,7 +506,7 @@ TestCase {
     }
 
     function test_withoutMediatorShowsEmptyState() {
-        App.notificationsMediator = null
+        App.setNotificationsMediator(null)
         const drawer = openDrawer()
         compare(part(drawer.contentItem, "emptyState").visible, true)
         drawer.close()

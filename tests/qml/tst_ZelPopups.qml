@@ -47,7 +47,7 @@ TestCase {
     }
 
     function cleanup() {
-        App.animationsEnabled = true
+        App.setAnimationsEnabled(true)
     }
 
     function openPopup(component, properties) {
@@ -187,7 +187,7 @@ TestCase {
     }
 
     function test_drawerSlidesOnlyWithAnimations(data) {
-        App.animationsEnabled = data.animations
+        App.setAnimationsEnabled(data.animations)
         const drawer = createTemporaryObject(drawerComponent, testCase)
         const steps = []
         drawer.fractionChanged.connect(() => steps.push(drawer.fraction))
@@ -211,7 +211,7 @@ TestCase {
     }
 
     function test_drawerClosesOnEscape() {
-        App.animationsEnabled = false
+        App.setAnimationsEnabled(false)
         const drawer = openPopup(drawerComponent)
         verify(drawer.activeFocus, "the drawer takes the focus")
         keyClick(Qt.Key_Escape)
@@ -219,7 +219,7 @@ TestCase {
     }
 
     function test_drawerClosesOnReleaseOutsideWithoutClickingBelow() {
-        App.animationsEnabled = false
+        App.setAnimationsEnabled(false)
         const drawer = openPopup(drawerComponent)
         mouseClick(contentButton)
         tryCompare(drawer, "visible", false)
@@ -238,7 +238,7 @@ TestCase {
     }
 
     function test_drawerUnderAPopup(data) {
-        App.animationsEnabled = false
+        App.setAnimationsEnabled(false)
         const drawer = openPopup(drawerComponent)
         const above = openPopup(data.component, data.properties)
         mouseClick(testCase, 50, 650)
@@ -257,7 +257,7 @@ TestCase {
     }
 
     function test_drawerStaysOpenOnClicksInside() {
-        App.animationsEnabled = false
+        App.setAnimationsEnabled(false)
         const drawer = openPopup(drawerComponent)
         mouseClick(testCase, 700, 300)
         compare(drawer.opened, true)

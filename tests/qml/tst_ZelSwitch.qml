@@ -37,11 +37,11 @@ Item {
         function init() {
             // A warning (binding loop, type error, missing image) is a fault of the control.
             failOnWarning(/.?/)
-            App.animationsEnabled = true
+            App.setAnimationsEnabled(true)
         }
 
         function cleanup() {
-            App.animationsEnabled = true
+            App.setAnimationsEnabled(true)
         }
 
         function createSwitch(properties) {
@@ -80,7 +80,7 @@ Item {
         }
 
         function test_knobRestsInsideTheTrack() {
-            App.animationsEnabled = false
+            App.setAnimationsEnabled(false)
             const control = createSwitch()
             compare(control.indicator.width, 36)
             compare(control.indicator.height, 20)
@@ -116,7 +116,7 @@ Item {
         }
 
         function test_toggledOnlyOnUserChange() {
-            App.animationsEnabled = false
+            App.setAnimationsEnabled(false)
             const control = createSwitch({ text: "Sidetone" })
             control.checked = true
             control.toggle()
@@ -139,7 +139,7 @@ Item {
         }
 
         function test_animationsOffJumps() {
-            App.animationsEnabled = false
+            App.setAnimationsEnabled(false)
             const control = createSwitch({ text: "Sidetone" })
             mouseClick(control)
             compare(knob(control).x, 18)

@@ -2,7 +2,6 @@ import QtQuick
 import QtTest
 import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Dialogs"
-import VelmorTest 1.0
 
 TestCase {
     id: testCase
@@ -12,7 +11,9 @@ TestCase {
     visible: true
     when: windowShown
 
-    FakeAppMediator { id: appMediator }
+    // The real app mediator; the local update host offers 1.3.0, whose installer it holds until
+    // release(), so that the download runs as long as a test needs.
+    readonly property var appMediator: Backend.appMediator
 
     Component { id: dialogComponent; DlgAppUpdate {} }
 
@@ -21,9 +22,9 @@ TestCase {
     property var dialog: null
 
     function init() {
-        appMediator.updateStatus = UIAppMediator.CanDownload
-        appMediator.proceedResult = true
-        App.appMediator = appMediator
+        Backend.reset()
+        reach(UIAppMediator.CanDownload)
+        App.setAppMediator(appMediator)
         App.clearCalls()
         dialog = createTemporaryObject(dialogComponent, testCase)
         ticks.clear()
@@ -34,7 +35,51 @@ TestCase {
 
     function cleanup() {
         timer().stop()
-        App.appMediator = null
+        App.setAppMediator(null)
+    }
+
+    // The update state of the mediator, as the application's check of the local host leaves it.
+    function reach(status) {
+        switch (status) {
+        case UIAppMediator.None:
+            Backend.offerApp(App.applicationVersion)
+            break
+        case UIAppMediator.Checking:
+            Backend.offerApp("1.3.0", { descriptor: "held" })
+            break
+        case UIAppMediator.Failed:
+            Backend.offerApp("1.3.0", { descriptor: "serverError" })
+            break
+        default:
+            Backend.offerApp("1.3.0", { installer: status === UIAppMediator.CanDownload ? "held" : "none" })
+            break
+        }
+        Backend.checkApp()
+        if (status === UIAppMediator.CanInstall) {
+            tryCompare(appMediator, "updateStatus", UIAppMediator.CanDownload)
+            // The installer downloaded, as the dialog has it done.
+            appMediator.proceedUpdate()
+        }
+        tryCompare(appMediator, "updateStatus", status)
+    }
+
+    // The installer the dialog had downloaded arrives.
+    function finishDownload() {
+        Backend.release()
+        tryCompare(appMediator, "updateStatus", UIAppMediator.CanInstall)
+    }
+
+    // A new state of the update reported by the next check (None first, then the state).
+    function reportNewOffer() {
+        Backend.offerApp("1.4.0")
+        Backend.checkApp()
+        tryCompare(appMediator, "updateVersion", "1.4.0")
+    }
+
+    // The installer's download asked of the local host, once.
+    function compareDownloadAsked() {
+        compare(appMediator.updateStatus, UIAppMediator.Checking)
+        tryVerify(() => Backend.installerRequests() === 1)
     }
 
     function child(name) {
@@ -80,27 +125,35 @@ TestCase {
             mouseClick(child("cancelButton"))
         tryCompare(dialog, "visible", false)
         compare(App.calls, [])
+        compare(Backend.installerRequests(), 0)
+    }
+
+    // The started installer ends the application before the bar's next tick, which would
+    // otherwise take the update for failed: this application goes on, so its ticks are slowed.
+    function holdTicks() {
+        timer().interval = 3600000
     }
 
     function test_downloadThenInstall() {
+        holdTicks()
         keyClick(Qt.Key_Return)
-        compare(App.calls, ["proceedUpdate()"])
+        compareDownloadAsked()
         compareUpdating("Downloading update...")
         // The buttons are hidden: the keys do nothing.
         keyClick(Qt.Key_Return)
         keyClick(Qt.Key_Escape)
-        compare(App.calls, ["proceedUpdate()"])
+        compare(Backend.installerRequests(), 1)
+        compare(Backend.installers, [])
         compare(dialog.opened, true)
 
-        appMediator.reportUpdateStatus(UIAppMediator.Checking)
-        compareUpdating("Downloading update...")
-        appMediator.reportUpdateStatus(UIAppMediator.CanInstall)
-        compare(App.calls, ["proceedUpdate()", "proceedUpdate()"])
+        // Once stored, the installer is started at once.
+        finishDownload()
+        compare(Backend.installers, ["VelmorSetup.exe"])
         compareUpdating("Installing update...")
         compare(timer().progress, 0)
 
         // A state reported while installing (None first) means the update went through.
-        appMediator.reportUpdateStatus(UIAppMediator.CanDownload)
+        reportNewOffer()
         compare(title(), "App Update Complete")
         compare(text(), "Velmor App has been successfully updated.")
         compare(icon(), "images/dialog/success.svg")
@@ -128,37 +181,42 @@ TestCase {
     }
 
     function test_keysOnTheHiddenButtonsDoNothingWhileUpdating(data) {
+        holdTicks()
         mouseClick(child("continueButton"))
-        compare(App.calls, ["proceedUpdate()"])
+        compareDownloadAsked()
         compareUpdating("Downloading update...")
         keyClick(data.key)
-        compare(App.calls, ["proceedUpdate()"])
+        compare(Backend.installerRequests(), 1)
+        compare(Backend.installers, [])
         compareUpdating("Downloading update...")
 
-        appMediator.reportUpdateStatus(UIAppMediator.CanInstall)
+        finishDownload()
         compareUpdating("Installing update...")
         keyClick(data.key)
-        compare(App.calls, ["proceedUpdate()", "proceedUpdate()"])
+        compare(Backend.installers, ["VelmorSetup.exe"])
         compareUpdating("Installing update...")
         compare(dialog.opened, true)
 
         // The keys work again on the page that ends the update.
-        appMediator.reportUpdateStatus(UIAppMediator.CanDownload)
+        reportNewOffer()
         compare(title(), "App Update Complete")
         keyClick(Qt.Key_Return)
         tryCompare(dialog, "visible", false)
     }
 
     function test_installerAlreadyStored() {
-        appMediator.updateStatus = UIAppMediator.CanInstall
+        reach(UIAppMediator.CanInstall)
         keyClick(Qt.Key_Return)
-        compare(App.calls, ["proceedUpdate()"])
+        compare(Backend.installers, ["VelmorSetup.exe"])
         compareUpdating("Installing update...")
     }
 
+    // The installer starts and the mediator tells the application to end; this one (a test)
+    // goes on, as an application would whose installer did not end it.
     function test_installerThatDoesNotEndTheApplicationFailsAtTheNextTick() {
-        appMediator.updateStatus = UIAppMediator.CanInstall
+        reach(UIAppMediator.CanInstall)
         keyClick(Qt.Key_Return)
+        compare(Backend.installers, ["VelmorSetup.exe"])
         ticks.wait(5000)
         compare(title(), "App Update Failed")
         compare(timer().running, false)
@@ -173,27 +231,42 @@ TestCase {
     }
 
     function test_confirmWithoutAnOfferFails(data) {
-        appMediator.updateStatus = data.status
+        reach(data.status)
         keyClick(Qt.Key_Return)
         compare(App.calls, [])
+        compare(Backend.installerRequests(), 0)
+        compare(Backend.installers, [])
         compare(title(), "App Update Failed")
         compare(timer().running, false)
     }
 
+    // The stored installer does not start: the mediator refuses to proceed.
     function test_refusedProceedFails() {
-        appMediator.proceedResult = false
+        reach(UIAppMediator.CanInstall)
+        Backend.installerStarts = false
         keyClick(Qt.Key_Return)
-        compare(App.calls, ["proceedUpdate()"])
+        compare(Backend.installers, ["VelmorSetup.exe"])
         compare(title(), "App Update Failed")
         compare(timer().running, false)
+        compare(App.calls, [])
     }
 
     function test_failedDownloadEndsInRestart() {
         keyClick(Qt.Key_Return)
-        appMediator.reportUpdateStatus(UIAppMediator.Failed)
-        // Noticed at the next tick.
-        ticks.wait(5000)
-        compare(title(), "App Update Failed")
+        compareDownloadAsked()
+        // The download fails; the dialog notices it at its next tick, not at the report.
+        let titleAtFailure = ""
+        const note = () => {
+            if (appMediator.updateStatus === UIAppMediator.Failed)
+                titleAtFailure = title()
+        }
+        appMediator.updateChanged.connect(note)
+        Backend.setAppFault("installer", "serverError")
+        Backend.release()
+        tryCompare(appMediator, "updateStatus", UIAppMediator.Failed)
+        appMediator.updateChanged.disconnect(note)
+        compare(titleAtFailure, "App Update")
+        tryCompare(child("labelTitle"), "text", "App Update Failed", 5000)
         compare(text(), "The app update failed. Verify your internet connection and try again.")
         compare(icon(), "images/dialog/error.svg")
         compare(child("continueButton").text, "Restart App")
@@ -210,8 +283,10 @@ TestCase {
         keyClick(Qt.Key_Return)
         const bar = child("progressBar")
         compare(bar.value, 0)
+        // Each tick fills a two-hundredth (a busy machine may deliver two before the wait ends).
         ticks.wait(5000)
-        compare(bar.value, 1 / 200)
+        verify(ticks.count >= 1)
+        compare(bar.value, ticks.count / 200)
         timer().interval = 1
         tryCompare(bar, "value", 1, 10000)
         const full = ticks.count

@@ -3,7 +3,6 @@ import QtTest
 import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Dialogs"
 import "qrc:/qml/Velmor/Widgets"
-import VelmorTest 1.0
 
 TestCase {
     id: testCase
@@ -17,15 +16,12 @@ TestCase {
 
     // The Settings page that opens the dialog, over a headset with a firmware update offered.
     Component { id: settingsPageComponent; WidgetKesTabProductSettings { width: 1100; height: 688 } }
-    FakeKestrinModel { id: headset }
-    FakeAppMediator { id: appMediator }
-    // Records setFwUpdateAvailable() in App.calls.
-    FakeNotificationsMediator { id: notifications }
 
     property var dialog: null
     property var events: []
 
     function init() {
+        Backend.reset()
         App.clearCalls()
         events = []
         dialog = createTemporaryObject(dialogComponent, testCase)
@@ -35,9 +31,9 @@ TestCase {
     }
 
     function cleanup() {
-        App.uiModel = null
-        App.appMediator = null
-        App.notificationsMediator = null
+        App.setUiModel(null)
+        App.setAppMediator(null)
+        App.setNotificationsMediator(null)
     }
 
     function child(name) {
@@ -106,9 +102,15 @@ TestCase {
     function test_firmwareRequestLeavesTheCountdownRunning() {
         dialog.close()
         tryCompare(dialog, "visible", false)
-        App.uiModel = headset
-        App.appMediator = appMediator
-        App.notificationsMediator = notifications
+        // A headset at 1.0.0 while 2.0.0 is offered and stored.
+        Backend.setFirmwareInstallable(true)
+        Backend.offerFirmware(UIKestrinModel.Kestrin_2, "2.0.0")
+        Backend.plugHeadset({ fwVersion: "1.0.0" })
+        const fw = Backend.kestrinModel.fwMediator
+        tryCompare(fw, "hasFwUpdate", true)
+        App.setUiModel(Backend.kestrinModel)
+        App.setAppMediator(Backend.appMediator)
+        App.setNotificationsMediator(Backend.notificationsMediator)
         const page = createTemporaryObject(settingsPageComponent, testCase)
         verify(page)
         const loader = findChild(page, "popupLoader")
@@ -117,6 +119,8 @@ TestCase {
         tryCompare(reset, "opened", true)
         mouseClick(findChild(reset, "confirmButton"))
         verify(findChild(reset, "confirmTimer").running)
+        // The headset is told to reset.
+        tryVerify(() => Backend.headsetCalls("factoryReset").length === 1)
         App.clearCalls()
 
         page.startFwUpdate()
@@ -124,6 +128,7 @@ TestCase {
         compare(reset.opened, true)
         verify(findChild(reset, "confirmTimer").running)
         compare(App.calls, [])
+        verify(!Backend.appMediator.isClosingBlocked())
 
         // Once the dialog has gone, the request opens the firmware dialog.
         findChild(reset, "confirmTimer").interval = 10

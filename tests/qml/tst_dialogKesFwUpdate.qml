@@ -2,7 +2,6 @@ import QtQuick
 import QtTest
 import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Dialogs"
-import VelmorTest 1.0
 
 TestCase {
     id: testCase
@@ -12,40 +11,42 @@ TestCase {
     visible: true
     when: windowShown
 
-    FakeAppMediator { id: appMediator }
-    FakeKestrinModel { id: model }
-
+    readonly property var appMediator: Backend.appMediator
+    readonly property var fw: Backend.kestrinModel?.fwMediator
     // The headset's status as the real status mediator gives it: until the headset's battery
     // has been read after it connected, the level is no reading.
-    readonly property var headsetStatus: model.statusMediator
+    readonly property var headsetStatus: Backend.kestrinModel?.statusMediator
 
     Component { id: dialogComponent; DlgKesFwUpdate {} }
 
     SignalSpy { id: alertSpy; signalName: "alertRequested" }
 
     property var dialog: null
-    readonly property var fw: model.fwMediator
+    // Whether the app mediator's closing block was held at each of App's calls.
+    property var blockedAtCalls: []
 
-    // A real dongle with its headset behind it; versions differ from the offered one.
+    Connections {
+        target: App
+
+        function onCallsChanged() {
+            if (App.calls.length > 0)
+                testCase.blockedAtCalls.push(testCase.appMediator.isClosingBlocked())
+        }
+    }
+
+    // A real dongle with its headset behind it; versions differ from the offered one, 2.0.0,
+    // which the local host serves and the updater has stored. Firmware can be installed here: the
+    // real updater runs over the scripted chip library.
     function init() {
-        appMediator.closingBlocks = 0
-        model.category = UIModel.Hardware
-        headsetStatus.batteryPercentage = 100
-        headsetStatus.statusRead = true
-        fw.status = UIKesFwMediator.NotStarted
-        fw.progress = 0
-        fw.fwVer = "1.0.0"
-        fw.dongleFwVer = "1.0.0"
-        fw.availableFw = "2.0.0"
-        fw.isDongle = true
-        fw.isFwOnly = false
-        fw.isRollback = false
-        fw.installResult = UIKesFwMediator.Started
-        fw.canInstallFw = true
-        App.uiModel = model
-        App.appMediator = appMediator
-        App.clearCalls()
+        Backend.reset()
+        Backend.setFirmwareInstallable(true)
+        Backend.offerFirmware(UIKestrinModel.Kestrin_2, "2.0.0")
+        plugDongle({ fwVersion: "1.0.0", dongleFwVersion: "1.0.0" })
+        App.setUiModel(Backend.kestrinModel)
+        App.setAppMediator(appMediator)
         dialog = createTemporaryObject(dialogComponent, testCase)
+        App.clearCalls()
+        blockedAtCalls = []
         alertSpy.clear()
         alertSpy.target = dialog
     }
@@ -55,8 +56,57 @@ TestCase {
             dialog.close()
             tryCompare(dialog, "visible", false)
         }
-        App.uiModel = null
-        App.appMediator = null
+        App.setUiModel(null)
+        App.setAppMediator(null)
+    }
+
+    // The dongle with its headset (`state`: the headset's values, as Backend.plugHeadset takes
+    // them), once its firmware offer and battery level are known.
+    function plugDongle(state) {
+        const options = Object.assign({ dongle: true, battery: 100 }, state || {})
+        Backend.plugHeadset(options)
+        tryCompare(fw, "availableFw", "2.0.0")
+        if (!options.fwOnly && !options.batteryUnread)
+            tryCompare(headsetStatus, "statusRead", true)
+    }
+
+    // The headset on its cable takes the dongle's place.
+    function plugHeadset(version) {
+        Backend.plugHeadset({ fwVersion: version || "1.0.0", battery: 100 })
+        tryCompare(headsetStatus, "statusRead", true)
+    }
+
+    // An install that the mediator has started: the updater is transferring the image.
+    function compareInstalling(image) {
+        compare(App.calls, ["fwUpdater(" + image + ")"])
+        compare(fw.status, UIKesFwMediator.Updating)
+        tryVerify(() => Backend.firmwareTransferring(), 5000, "the transfer has started")
+    }
+
+    // The chip library reports the end of the update.
+    function finishInstall() {
+        tryVerify(() => Backend.firmwareTransferring(), 5000, "the transfer has started")
+        Backend.firmwareDone()
+        tryCompare(fw, "status", UIKesFwMediator.Success)
+    }
+
+    function failInstall() {
+        tryVerify(() => Backend.firmwareTransferring(), 5000, "the transfer has started")
+        Backend.firmwareFailed()
+        tryCompare(fw, "status", UIKesFwMediator.Failed)
+    }
+
+    // The rollback list names 1.5.0, and the user chooses it in the version rows' menu. The list
+    // is asked for when the device is ready.
+    function chooseRollback(state) {
+        Backend.offerRollback(UIKestrinModel.Kestrin_2, ["1.5.0"])
+        plugDongle(state)
+        tryVerify(() => Backend.rollbackVersions(UIKestrinModel.Kestrin_2).length === 1, 5000, "the list has come")
+        compare(fw.getRollbackFwVersions(), ["Rollback firmware to 1.5.0", "Install the latest firmware"])
+        fw.setRollbackFwIndex(0)
+        verify(fw.isRollback)
+        tryCompare(fw, "availableFw", "1.5.0")
+        App.clearCalls()
     }
 
     function openDialog() {
@@ -84,23 +134,22 @@ TestCase {
         compare(child("continueButton").enabled, connected)
     }
 
-    // The headset on its cable takes the dongle's place.
-    function plugHeadset() {
-        fw.isDongle = false
-        model.category = UIModel.Hardware
-    }
-
     function test_showingHoldsTheClosingBlockAndAllowsSimulation() {
         openDialog()
-        compare(App.calls, ["addClosingBlock()", "setSimulationAllowed(true)"])
+        // The closing block is held before the simulated headset is allowed.
+        compare(App.calls, ["setSimulationAllowed(true)"])
+        compare(blockedAtCalls, [true])
         verify(appMediator.isClosingBlocked())
         compare(title(), "Firmware Update")
         compare(icon(), "images/dialog/update.svg")
         compare(dialog.width, 600)
         App.clearCalls()
+        blockedAtCalls = []
         keyClick(Qt.Key_Escape)
         tryCompare(dialog, "visible", false)
-        compare(App.calls, ["removeClosingBlock()", "setSimulationAllowed(false)"])
+        // And released before the allowance ends.
+        compare(App.calls, ["setSimulationAllowed(false)"])
+        compare(blockedAtCalls, [false])
         verify(!appMediator.isClosingBlocked())
     }
 
@@ -123,24 +172,26 @@ TestCase {
         App.clearCalls()
 
         keyClick(Qt.Key_Return)
-        compare(App.calls, ["installFw(false)"])
+        // The dongle's own image.
+        compareInstalling("ps_dongle.bin")
         compare(title(), "Updating Dongle")
         compare(text(), "Do not disconnect the dongle during this process.")
         compare(child("progressBar").visible, true)
         compare(child("buttonRow").visible, false)
-        fw.progress = 0.25
-        compare(child("progressBar").value, 0.25)
+        Backend.firmwareProgress(25)
+        tryVerify(() => fw.progress > 0.2)
+        compare(child("progressBar").value, fw.progress)
         // No way out while installing.
         keyClick(Qt.Key_Escape)
         keyClick(Qt.Key_Return)
         compare(dialog.opened, true)
         compare(title(), "Updating Dongle")
-        compare(App.calls, ["installFw(false)"])
+        compare(App.calls, ["fwUpdater(ps_dongle.bin)"])
 
-        fw.status = UIKesFwMediator.Updating
-        fw.status = UIKesFwMediator.Applying
+        Backend.firmwareReadyToApply()
+        tryCompare(fw, "status", UIKesFwMediator.Applying)
         compare(alertSpy.count, 0)
-        fw.status = UIKesFwMediator.Success
+        finishInstall()
         compare(alertSpy.count, 1)
         compare(title(), "Connect Headset")
         compare(text(), "Connect your headset via USB cable.")
@@ -159,10 +210,11 @@ TestCase {
 
         App.clearCalls()
         keyClick(Qt.Key_Enter)
-        compare(App.calls, ["installFw(false)"])
+        // The headset's image, on its cable.
+        compareInstalling("ps_headset.bin")
         compare(title(), "Updating Headset")
         compare(text(), "Do not disconnect the headset during this process")
-        fw.status = UIKesFwMediator.Success
+        finishInstall()
         compare(alertSpy.count, 2)
         compare(title(), "Firmware Update Complete")
         compare(text(), "Firmware successfully updated.")
@@ -177,15 +229,14 @@ TestCase {
     }
 
     function test_matchingVersionsSkipTheirHalf() {
-        fw.dongleFwVer = "2.0.0"
-        fw.fwVer = "2.0.0"
         // Skipping a half checks no battery.
-        model.statusMediator.batteryPercentage = 5
+        plugDongle({ fwVersion: "2.0.0", dongleFwVersion: "2.0.0", battery: 5 })
+        compare(headsetStatus.batteryPercentage, 5)
         openDialog()
         App.clearCalls()
         keyClick(Qt.Key_Return)
         compare(title(), "Connect Headset")
-        plugHeadset()
+        plugHeadset("2.0.0")
         keyClick(Qt.Key_Return)
         compare(title(), "Firmware Update Complete")
         compare(App.calls, [])
@@ -214,7 +265,7 @@ TestCase {
         compareConnection(true, "Headset")
         compare(child("cancelButton").visible, false)
         keyClick(Qt.Key_Return)
-        compare(App.calls, ["installFw(false)"])
+        compareInstalling("ps_headset.bin")
         compare(title(), "Updating Headset")
         // The clicked "I'm not using the dongle." keeps the keyboard focus while hidden: Space
         // must not take the dialog back to its buttons, Cancel among them, during the install.
@@ -232,20 +283,28 @@ TestCase {
             { tag: "19 stops a rollback", battery: 19, low: true, rollback: true },
             { tag: "firmware-only device passes", battery: 0, low: false, fwOnly: true },
             // Just connected: the 0 is no reading, and the updater checks the level itself.
-            { tag: "battery not read yet passes", battery: 0, low: false, unread: true },
+            { tag: "battery not read yet passes", battery: 80, low: false, unread: true },
         ]
     }
 
     function test_batteryThreshold(data) {
-        fw.isRollback = !!data.rollback
-        fw.isFwOnly = !!data.fwOnly
-        model.statusMediator.batteryPercentage = data.battery
-        headsetStatus.statusRead = !data.unread
+        const state = { fwVersion: "1.0.0", dongleFwVersion: "1.0.0", battery: data.battery, fwOnly: !!data.fwOnly,
+                        batteryUnread: !!data.unread }
+        if (data.rollback)
+            chooseRollback(state)
+        else
+            plugDongle(state)
+        if (data.unread) {
+            compare(headsetStatus.statusRead, false)
+            compare(headsetStatus.batteryPercentage, 0)
+        } else if (!data.fwOnly) {
+            compare(headsetStatus.batteryPercentage, data.battery)
+        }
         openDialog()
         App.clearCalls()
         keyClick(Qt.Key_Return)
         if (!data.low) {
-            compare(App.calls, ["installFw(false)"])
+            compareInstalling("ps_dongle.bin")
             return
         }
         compare(App.calls, [])
@@ -270,18 +329,23 @@ TestCase {
 
     function test_failures_data() {
         return [
+            // No chip library: the updater refuses to start.
             { tag: "refused start", startFails: true },
             { tag: "failed install", startFails: false },
         ]
     }
 
     function test_failures(data) {
-        fw.installResult = data.startFails ? UIKesFwMediator.StartFailed : UIKesFwMediator.Started
+        Backend.setFirmwareLibraryAvailable(!data.startFails)
         openDialog()
+        App.clearCalls()
         keyClick(Qt.Key_Return)
-        if (!data.startFails) {
+        compare(App.calls, ["fwUpdater(ps_dongle.bin)"])
+        if (data.startFails) {
+            compare(fw.status, UIKesFwMediator.Starting)
+        } else {
             compare(title(), "Updating Dongle")
-            fw.status = UIKesFwMediator.Failed
+            failInstall()
         }
         compare(alertSpy.count, data.startFails ? 0 : 1)
         compare(title(), "Firmware Update Failed")
@@ -294,8 +358,10 @@ TestCase {
         compare(child("continueButton").text, "Confirm")
         // A second install that fails again is a new change of the mediator's status.
         if (!data.startFails) {
+            App.clearCalls()
             keyClick(Qt.Key_Return)
-            fw.status = UIKesFwMediator.Failed
+            compareInstalling("ps_dongle.bin")
+            failInstall()
             compare(alertSpy.count, 2)
             compare(title(), "Firmware Update Failed")
         }
@@ -306,15 +372,22 @@ TestCase {
     // Where firmware cannot be installed the dialog says so from the start, offers nothing that
     // cannot work and gives no advice that cannot help.
     function test_cannotInstallHere() {
-        fw.canInstallFw = false
+        Backend.setFirmwareInstallable(false)
+        // The mediator says it once, as the dialog is made.
+        dialog = createTemporaryObject(dialogComponent, testCase)
+        alertSpy.target = dialog
         openDialog()
         const plain = "Firmware cannot be installed on this system: the firmware update tool is not available here. The downloaded firmware is kept."
         compare(text(), plain)
         compare(child("continueButton").enabled, false)
         compare(findChild(dialog, "dontHaveDongleButton").visible, false)
+        App.clearCalls()
         keyClick(Qt.Key_Return)
-        compare(App.calls.filter(call => call.startsWith("installFw")).length, 0)
-        fw.status = UIKesFwMediator.Failed
+        compare(App.calls.filter(call => call.startsWith("fwUpdater")).length, 0)
+        // An install started elsewhere fails.
+        compare(fw.installFw(false), UIKesFwMediator.Started)
+        tryVerify(() => Backend.firmwareTransferring(), 5000)
+        failInstall()
         compare(title(), "Firmware Update Failed")
         compare(text(), plain)
         verify(text().indexOf("Unplug") < 0)
@@ -324,26 +397,30 @@ TestCase {
     }
 
     function test_rollbackTexts() {
-        fw.isRollback = true
+        chooseRollback({ fwVersion: "1.0.0", dongleFwVersion: "1.0.0" })
         openDialog()
         compare(title(), "Firmware Rollback")
         verify(text().startsWith("This process will revert your firmware to a previous version"))
+        App.clearCalls()
         keyClick(Qt.Key_Return)
+        compareInstalling("ps_dongle.bin")
         compare(title(), "Dongle Firmware Rollback")
         compare(text(), "Reverting dongle firmware. Do not disconnect the dongle during this process.")
-        fw.status = UIKesFwMediator.Success
+        finishInstall()
         compare(title(), "Connect Headset")
         compare(text(), "Connect your headset via USB cable.")
         plugHeadset()
+        App.clearCalls()
         keyClick(Qt.Key_Return)
+        compareInstalling("ps_headset.bin")
         compare(title(), "Headset Firmware Rollback")
         compare(text(), "Reverting headset firmware. Do not unplug the headset during this process.")
-        fw.status = UIKesFwMediator.Starting
-        fw.status = UIKesFwMediator.Success
+        finishInstall()
         compare(title(), "Rollback Complete")
         compare(text(), "Firmware successfully reverted to a previous version.")
-        // Titles follow the mode live.
-        fw.isRollback = false
+        // Titles follow the mode live: the latest firmware chosen again.
+        fw.setRollbackFwIndex(1)
+        compare(fw.isRollback, false)
         compare(title(), "Firmware Update Complete")
     }
 
@@ -351,12 +428,10 @@ TestCase {
         openDialog()
         compareConnection(true, "Dongle")
         // The simulated headset takes the lost dongle's place.
-        model.category = UIModel.Software
-        fw.isDongle = false
+        Backend.simulateHeadset()
         compareConnection(false, "Dongle")
         compare(child("dontHaveDongleButton").enabled, true)
-        model.category = UIModel.Hardware
-        fw.isDongle = true
+        plugDongle({ fwVersion: "1.0.0", dongleFwVersion: "1.0.0" })
         compareConnection(true, "Dongle")
     }
 
@@ -366,9 +441,10 @@ TestCase {
         openDialog()
         mouseClick(child("continueButton"))
         compare(title(), "Updating Dongle")
-        model.category = UIModel.Software
-        fw.isDongle = false
-        fw.status = UIKesFwMediator.Success
+        tryVerify(() => Backend.firmwareTransferring(), 5000)
+        // The dongle restarts into its new image: the simulated headset stands in meanwhile.
+        Backend.simulateHeadset()
+        finishInstall()
         compare(title(), "Connect Headset")
         compareConnection(false, "Headset")
         compare(child("cancelButton").visible, true)
@@ -379,7 +455,7 @@ TestCase {
 
     // Cancel, reached by Tab, turns off as the headset connects; Return must still confirm.
     function test_returnConfirmsAfterTheFocusedCancelTurnedOff() {
-        fw.dongleFwVer = "2.0.0"
+        plugDongle({ fwVersion: "1.0.0", dongleFwVersion: "2.0.0" })
         openDialog()
         keyClick(Qt.Key_Return)
         compare(title(), "Connect Headset")
@@ -391,7 +467,7 @@ TestCase {
         compare(cancel.visible, false)
         App.clearCalls()
         keyClick(Qt.Key_Return)
-        compare(App.calls, ["installFw(false)"])
+        compareInstalling("ps_headset.bin")
         compare(title(), "Updating Headset")
     }
 

@@ -2,7 +2,6 @@ import QtQuick
 import QtTest
 import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Dialogs"
-import VelmorTest 1.0
 
 TestCase {
     id: testCase
@@ -12,21 +11,18 @@ TestCase {
     visible: true
     when: windowShown
 
-    FakeKestrinModel { id: model }
-
     Component { id: dialogComponent; DlgPairDongle {} }
 
     SignalSpy { id: ticks; signalName: "triggered" }
 
     property var dialog: null
-    readonly property var fw: model.fwMediator
 
-    // The dongle alone, open for firmware only.
+    // The dongle alone, open for firmware only. The pairing job that the dialog asks of the device
+    // bus is recorded in App.calls as "tryPairKestrinDongle()".
     function init() {
-        model.category = UIModel.Hardware
-        fw.isDongle = true
-        fw.isFwOnly = true
-        App.uiModel = model
+        Backend.reset()
+        Backend.plugHeadset({ dongle: true, fwOnly: true })
+        App.setUiModel(Backend.kestrinModel)
         dialog = createTemporaryObject(dialogComponent, testCase)
         ticks.clear()
         ticks.target = child("confirmTimer")
@@ -39,7 +35,7 @@ TestCase {
             dialog.close()
             tryCompare(dialog, "visible", false)
         }
-        App.uiModel = null
+        App.setUiModel(null)
     }
 
     function openDialog() {
@@ -56,8 +52,8 @@ TestCase {
     function title() { return child("labelTitle").text }
     function text() { return child("labelText").text }
 
-    // The headset now answers through the dongle.
-    function pairHeadset() { fw.isFwOnly = false }
+    // The headset now answers through the dongle: the bus finds the dongle with its headset.
+    function pairHeadset() { Backend.plugHeadset({ dongle: true }) }
 
     function comparePage(titleText, bodyText, continueText, cancelShown) {
         compare(title(), titleText)
@@ -76,14 +72,14 @@ TestCase {
         comparePage("Pair Dongle", "Verify that the headset is powered on and unplugged and that the dongle is connected to the PC, then click Confirm.", "Confirm", true)
         keyClick(Qt.Key_Return)
         comparePage("Pair Dongle", "Confirm the status indicator on the dongle is blinking.", "Confirm", true)
-        compare(App.calls, ["setSimulationAllowed(true)", "pairing()"])
+        compare(App.calls, ["setSimulationAllowed(true)", "tryPairKestrinDongle()"])
         keyClick(Qt.Key_Enter)
         comparePage("Pair Dongle", "Triple-tap the power button on the headset.", "Confirm", true)
         compare(App.calls.length, 3)
 
         dialog.timeout = 3
         mouseClick(child("continueButton"))
-        compare(App.calls, ["setSimulationAllowed(true)", "pairing()", "pairing()", "pairing()"])
+        compare(App.calls, ["setSimulationAllowed(true)", "tryPairKestrinDongle()", "tryPairKestrinDongle()", "tryPairKestrinDongle()"])
         const bar = child("progressBar")
         compare(bar.visible, true)
         compare(child("labelText").visible, false)
@@ -143,7 +139,7 @@ TestCase {
         pairHeadset()
         keyClick(Qt.Key_Return)
         compare(title(), "Dongle Pairing Complete")
-        compare(App.calls.filter(c => c === "pairing()").length, data.confirms - 1)
+        compare(App.calls.filter(c => c === "tryPairKestrinDongle()").length, data.confirms - 1)
     }
 
     // By keys, or by clicks on Confirm, which leave the keyboard focus on the button that the
@@ -194,14 +190,13 @@ TestCase {
     function test_anotherDeviceEndsTheDialog(data) {
         for (let i = 0; i < data.confirms; ++i)
             keyClick(Qt.Key_Return)
-        model.category = UIModel.Software
-        fw.isDongle = false
+        // The simulated headset stands in for the unplugged dongle.
+        Backend.simulateHeadset()
         verify(dialog.visible)
-        fw.isDongle = true
-        model.category = UIModel.Hardware
+        Backend.plugHeadset({ dongle: true, fwOnly: true })
         verify(dialog.visible)
-        fw.isDongle = false
-        fw.isFwOnly = false
+        // A headset on its cable.
+        Backend.plugHeadset()
         tryCompare(dialog, "visible", false)
         compare(child("confirmTimer").running, false)
         compare(App.calls[App.calls.length - 1], "setSimulationAllowed(false)")

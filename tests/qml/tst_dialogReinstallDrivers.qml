@@ -2,7 +2,6 @@ import QtQuick
 import QtTest
 import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Dialogs"
-import VelmorTest 1.0
 
 TestCase {
     id: testCase
@@ -12,9 +11,15 @@ TestCase {
     visible: true
     when: windowShown
 
-    FakeKestrinModel { id: model }
+    readonly property var fw: Backend.kestrinModel?.fwMediator
 
-    FakeStubModel { id: stubModel }
+    // Every state the firmware mediator announces, in App.calls among the application's calls
+    // ("drStatus 2"): what the dialog asked of it shows there in order.
+    Connections {
+        target: testCase.fw
+
+        function onDrStatusChanged() { App.record("drStatus " + testCase.fw.drStatus) }
+    }
 
     // As the application does when the allowance ends while the simulated headset stands in for
     // an unplugged one and no other is connected: the stub model (no device) becomes current.
@@ -26,19 +31,19 @@ TestCase {
 
         function onCallsChanged() {
             if (App.calls[App.calls.length - 1] === "setSimulationAllowed(false)")
-                App.uiModel = stubModel
+                App.setUiModel(Backend.stubModel)
         }
     }
 
     Component { id: dialogComponent; DlgReinstallDrivers {} }
 
     property var dialog: null
-    readonly property var fw: model.fwMediator
 
+    // A headset on its cable; the driver remover runs until the test ends it.
     function init() {
-        fw.drStatus = UIKesFwMediator.DrNotStarted
-        fw.drNext = -1
-        App.uiModel = model
+        Backend.reset()
+        Backend.plugHeadset()
+        App.setUiModel(Backend.kestrinModel)
         dialog = createTemporaryObject(dialogComponent, testCase)
         App.clearCalls()
         openDialog()
@@ -46,12 +51,18 @@ TestCase {
 
     function cleanup() {
         fallBack.enabled = false
-        model.category = UIModel.Hardware
         if (dialog && dialog.visible) {
             dialog.close()
             tryCompare(dialog, "visible", false)
         }
-        App.uiModel = null
+        App.setUiModel(null)
+    }
+
+    // From the first page: the removal starts (no device of the family is connected).
+    function startRemoval() {
+        keyClick(Qt.Key_Return)
+        compare(fw.drStatus, UIKesFwMediator.DrUninstalling)
+        compare(Backend.driverRemovalsStarted(), 1)
     }
 
     function openDialog() {
@@ -89,14 +100,15 @@ TestCase {
     function test_connectedDeviceMustBeUnplugged() {
         compare(App.calls, ["setSimulationAllowed(true)"])
         compareFirstPage()
-        fw.drNext = UIKesFwMediator.DrUnplugDevices
+        Backend.familyConnected = true
         keyClick(Qt.Key_Return)
         comparePage("warning.svg", "Reinstall Audio Driver", "Please unplug the dongle and headset to continue.",
                     ["Confirm", true, true], true, false)
         // Still plugged in: the state and the page stay.
         keyClick(Qt.Key_Enter)
-        compare(App.calls, ["setSimulationAllowed(true)", "continueReinstallingDrivers()", "continueReinstallingDrivers()"])
+        compare(App.calls, ["setSimulationAllowed(true)", "drStatus 1", "drStatus 1"])
         compare(child("labelText").text, "Please unplug the dongle and headset to continue.")
+        compare(Backend.driverRemovalsStarted(), 0)
     }
 
     // Confirm clicked with the mouse had the keyboard focus when the page hid and disabled it;
@@ -106,28 +118,33 @@ TestCase {
     }
 
     function test_escapeWhileUninstallingAndTheOutcomeLater(data) {
-        fw.drNext = UIKesFwMediator.DrUninstalling
         if (data.mouse)
             mouseClick(child("continueButton"))
         else
             keyClick(Qt.Key_Return)
         comparePage("", "Reinstall Audio Driver", "Reinstalling...", ["", false, false], false, false)
         keyClick(Qt.Key_Return)
-        compare(App.calls, ["setSimulationAllowed(true)", "continueReinstallingDrivers()"])
+        compare(App.calls, ["setSimulationAllowed(true)", "drStatus 2"])
+        compare(Backend.driverRemovalsStarted(), 1)
         keyClick(Qt.Key_Escape)
         tryCompare(dialog, "visible", false)
-        compare(App.calls, ["setSimulationAllowed(true)", "continueReinstallingDrivers()",
-                            "resetReinstallingDrivers()", "setSimulationAllowed(false)"])
+        compare(App.calls, ["setSimulationAllowed(true)", "drStatus 2", "drStatus 0", "setSimulationAllowed(false)"])
         compare(fw.drStatus, UIKesFwMediator.DrNotStarted)
         // The removal goes on and ends while the dialog is closed.
-        fw.drStatus = UIKesFwMediator.DrFailed
+        Backend.endDriverRemoval(5 /* failed */)
+        compare(fw.drStatus, UIKesFwMediator.DrFailed)
         openDialog()
         comparePage("error.svg", "Driver Reinstallation Failed", "Please disconnect your Kestrin and try again.",
                     ["Try again", true, true], true, false)
     }
 
     function test_reconnectCompletes() {
-        fw.drStatus = UIKesFwMediator.DrWaitForDeviceReconnect
+        startRemoval()
+        // The removal takes the headset away (the simulated one stands in) and ends.
+        Backend.simulateHeadset()
+        Backend.endDriverRemoval(2 /* done */)
+        compare(fw.drStatus, UIKesFwMediator.DrWaitForDeviceReconnect)
+        App.clearCalls()
         comparePage("", "Reinstall Audio Driver", "Connect the headset to complete driver reinstallation.",
                     ["Confirm", true, false], true, true)
         compare(child("labelHeadset").text, "Awaiting Headset Connection")
@@ -135,60 +152,72 @@ TestCase {
         compare(child("imageConnection").source, App.theme.resourcesPath + "images/cable_warn.svg")
         keyClick(Qt.Key_Return)
         keyClick(Qt.Key_Enter)
-        compare(App.calls, ["setSimulationAllowed(true)"])
+        compare(App.calls, [])
 
         // A headset is plugged in.
-        fw.drStatus = UIKesFwMediator.DrSuccess
+        Backend.plugHeadset()
+        compare(fw.drStatus, UIKesFwMediator.DrSuccess)
         comparePage("success.svg", "Audio Driver Reinstalled", "Driver reinstallation successful.",
                     ["Confirm", true, true], false, false)
-        fw.drNext = UIKesFwMediator.DrNotStarted
         keyClick(Qt.Key_Return)
         tryCompare(dialog, "visible", false)
-        compare(App.calls, ["setSimulationAllowed(true)", "setSimulationAllowed(false)", "continueReinstallingDrivers()"])
+        compare(App.calls, ["drStatus 4", "setSimulationAllowed(false)", "drStatus 0"])
         openDialog()
         compareFirstPage()
     }
 
     function test_confirmOnSuccessAfterTheHeadsetLeft() {
-        fw.drStatus = UIKesFwMediator.DrSuccess
-        fw.drNext = UIKesFwMediator.DrNotStarted
-        model.category = UIModel.Software
+        startRemoval()
+        Backend.endDriverRemoval(2 /* done */)
+        compare(fw.drStatus, UIKesFwMediator.DrSuccess)
+        // The headset leaves; the simulated one stands in.
+        Backend.simulateHeadset()
         fallBack.enabled = true
         failOnWarning(/TypeError/)
         mouseClick(child("continueButton"))
         tryCompare(dialog, "visible", false)
-        compare(App.calls, ["setSimulationAllowed(true)", "setSimulationAllowed(false)", "continueReinstallingDrivers()"])
+        compare(App.calls, ["setSimulationAllowed(true)", "drStatus 2", "drStatus 4", "setSimulationAllowed(false)",
+                            "drStatus 0"])
+        compare(App.uiModel, Backend.stubModel)
         compare(fw.drStatus, UIKesFwMediator.DrNotStarted)
     }
 
+    // The remover's outcome: failed, or a device of the family connected meanwhile.
     function test_failurePages_data() {
         return [
-            { tag: "failed", status: UIKesFwMediator.DrFailed },
-            { tag: "device connected", status: UIKesFwMediator.DrDeviceConnected },
+            { tag: "failed", removal: 5, status: UIKesFwMediator.DrFailed },
+            { tag: "device connected", removal: 3, status: UIKesFwMediator.DrDeviceConnected },
         ]
     }
 
     function test_failurePages(data) {
-        fw.drStatus = data.status
+        startRemoval()
+        Backend.endDriverRemoval(data.removal)
+        compare(fw.drStatus, data.status)
         comparePage("error.svg", "Driver Reinstallation Failed", "Please disconnect your Kestrin and try again.",
                     ["Try again", true, true], true, false)
-        fw.drNext = UIKesFwMediator.DrNotStarted
         mouseClick(child("continueButton"))
+        compare(fw.drStatus, UIKesFwMediator.DrNotStarted)
         compare(dialog.opened, true)
         compareFirstPage()
     }
 
+    // The remover could not run elevated.
     function test_accessDenied() {
-        fw.drStatus = UIKesFwMediator.DrAccessDenied
+        startRemoval()
+        Backend.endDriverRemoval(4 /* no elevation */)
+        compare(fw.drStatus, UIKesFwMediator.DrAccessDenied)
         comparePage("error.svg", "Driver Reinstallation Failed",
                     "The Velmor App must be opened with administrative priviledges. Re-open the app by right clicking its icon while holding shift and selecting \"Run as Administrator\"",
                     ["Confirm", true, true], false, false)
-        fw.drNext = UIKesFwMediator.DrNotStarted
         keyClick(Qt.Key_Return)
         compare(dialog.opened, true)
         compareFirstPage()
         // Escape cancels on every page, here too with Cancel hidden.
-        fw.drStatus = UIKesFwMediator.DrAccessDenied
+        keyClick(Qt.Key_Return)
+        compare(fw.drStatus, UIKesFwMediator.DrUninstalling)
+        Backend.endDriverRemoval(4 /* no elevation */)
+        compare(fw.drStatus, UIKesFwMediator.DrAccessDenied)
         keyClick(Qt.Key_Escape)
         tryCompare(dialog, "visible", false)
         compare(fw.drStatus, UIKesFwMediator.DrNotStarted)

@@ -18,7 +18,7 @@ TestCase {
     }
 
     function cleanup() {
-        App.animationsEnabled = true
+        App.setAnimationsEnabled(true)
         App.clearOpenedUrls()
         animationsSpy.clear()
     }
@@ -31,7 +31,7 @@ TestCase {
 
     function test_animationsCanBeSwitched() {
         compare(App.animationsEnabled, true)
-        App.animationsEnabled = false
+        App.setAnimationsEnabled(false)
         compare(App.animationsEnabled, false)
         compare(animationsSpy.count, 1)
     }

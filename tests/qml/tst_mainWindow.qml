@@ -4,32 +4,28 @@ import QtTest
 import Qt.labs.platform as Platform
 import Velmor.Enums 1.0
 import "qrc:/qml/Velmor/Controls"
-import VelmorTest 1.0
 
-// The main window with stand-ins for the app mediator and the UI models. Quitting itself (which
-// ends the engine) and the headset screen over the real headset model are tested with the real
-// application object in tests/app.
+// The main window over the real app and notifications mediators and UI models of the test backend.
+// Quitting itself (which ends the engine) and the headset screen with the real application object
+// are tested in tests/app.
 TestCase {
     id: testCase
     name: "MainWindow"
     when: windowShown
 
-    FakeAppMediator { id: appMediator }
-    FakeNotificationsMediator { id: notificationsMediator }
-    FakeStubModel { id: stubModel }
-    FakeSolvarineModel { id: solvarineModel }
+    readonly property var appMediator: Backend.appMediator
+    readonly property var stubModel: Backend.stubModel
+    readonly property var solvarineModel: Backend.solvarineModel
 
     property var main: null
 
     function init() {
-        appMediator.eulaAccepted = true
-        appMediator.minimizeToTray = false
-        appMediator.closingBlocks = 0
-        appMediator.updateStatus = UIAppMediator.None
-        App.appMediator = appMediator
-        App.notificationsMediator = notificationsMediator
-        App.uiModel = null
-        App.deviceSearchDone = true
+        Backend.reset()
+        Backend.setEulaAccepted(true)
+        App.setAppMediator(appMediator)
+        App.setNotificationsMediator(Backend.notificationsMediator)
+        App.setUiModel(null)
+        App.setDeviceSearchDone(true)
         App.clearCalls()
         const component = Qt.createComponent("qrc:/qml/Velmor/Main.qml")
         compare(component.status, Component.Ready, component.errorString())
@@ -45,8 +41,16 @@ TestCase {
     }
 
     function cleanup() {
-        App.uiModel = null
-        App.appMediator = null
+        App.setUiModel(null)
+        App.setAppMediator(null)
+        App.setNotificationsMediator(null)
+    }
+
+    // The local update host offers 1.3.0, and holds its installer until release().
+    function offerUpdate() {
+        Backend.offerApp("1.3.0", { installer: "held" })
+        Backend.checkApp()
+        tryCompare(appMediator, "updateStatus", UIAppMediator.CanDownload)
     }
 
     function loaded(loaderName) {
@@ -97,9 +101,9 @@ TestCase {
     }
 
     function test_screenChoice(data) {
-        appMediator.eulaAccepted = data.eula
-        App.deviceSearchDone = data.searchDone !== false
-        App.uiModel = data.model === "stub" ? stubModel : data.model === "solvarine" ? solvarineModel : null
+        Backend.setEulaAccepted(data.eula)
+        App.setDeviceSearchDone(data.searchDone !== false)
+        App.setUiModel(data.model === "stub" ? stubModel : data.model === "solvarine" ? solvarineModel : null)
         const screen = this.screen()
         verify(isA(screen, data.screen), String(screen))
         compare(titleBar().visibleButtons, data.buttons)
@@ -112,12 +116,11 @@ TestCase {
     // A device that leaves and comes back before the no-device screen is whole gets a new
     // screen, not the one it had: a screen starts afresh each time it is shown.
     function test_deviceBackAtOnceGetsANewScreen() {
-        appMediator.eulaAccepted = true
-        App.uiModel = solvarineModel
+        App.setUiModel(solvarineModel)
         const first = screen()
         verify(isA(first, "WidgetSlvMain"), String(first))
-        App.uiModel = stubModel
-        App.uiModel = solvarineModel
+        App.setUiModel(stubModel)
+        App.setUiModel(solvarineModel)
         tryVerify(() => { const now = screen(); return now !== first && isA(now, "WidgetSlvMain") })
     }
 
@@ -125,8 +128,7 @@ TestCase {
     // is built ahead, unseen: the removal shows it in the next frame, so the device's screen is
     // never on view over the stand-in model that replaced its device.
     function test_removalShowsTheNoDeviceScreenInTheNextFrame() {
-        appMediator.eulaAccepted = true
-        App.uiModel = solvarineModel
+        App.setUiModel(solvarineModel)
         verify(isA(screen(), "WidgetSlvMain"))
         const screenSwitch = findChild(main.contentItem, "mainLoader")
         tryVerify(() => {
@@ -141,7 +143,7 @@ TestCase {
         const frames = []
         const noteFrame = () => frames.push(String(screenSwitch.item))
         main.afterAnimating.connect(noteFrame)
-        App.uiModel = stubModel
+        App.setUiModel(stubModel)
         tryVerify(() => frames.length > 0)
         main.afterAnimating.disconnect(noteFrame)
         verify(isA(frames[0], "WidgetNoDevice"), frames[0])
@@ -149,8 +151,8 @@ TestCase {
     }
 
     function test_acceptingTheTermsStoresTheConsent() {
-        appMediator.eulaAccepted = false
-        App.uiModel = stubModel
+        Backend.setEulaAccepted(false)
+        App.setUiModel(stubModel)
         screen().accepted()
         compare(appMediator.eulaAccepted, true)
         verify(isA(screen(), "WidgetNoDevice"))
@@ -181,7 +183,7 @@ TestCase {
         tryCompare(notifications, "opened", true)
         compare(notifications.y, 33)
         // The screen below offers no firmware update: the request is ignored.
-        App.uiModel = stubModel
+        App.setUiModel(stubModel)
         notifications.fwUpdateClicked()
         notifications.close()
         tryCompare(titleBar(), "enabledButtons", ZelTitleBar.AllButtons)
@@ -251,7 +253,7 @@ TestCase {
     function test_dialogOverADrawerTakesTheKeys(data) {
         main.requestActivate()
         tryCompare(main, "active", true)
-        appMediator.updateStatus = UIAppMediator.CanDownload
+        offerUpdate()
         mouseClick(findChild(titleBar(), "button" + data.button))
         const drawer = loaded("popupLoader")
         tryCompare(drawer, "opened", true)
@@ -275,9 +277,12 @@ TestCase {
         tryCompare(dialog, "opened", true)
         // Confirm starts the download; it fails, and the next tick shows the failure page.
         keyClick(Qt.Key_Return)
-        compare(App.calls, ["proceedUpdate()"])
+        compare(appMediator.updateStatus, UIAppMediator.Checking)
+        tryVerify(() => Backend.installerRequests() === 1)
         tryCompare(findChild(dialog.contentItem, "progressBlock"), "visible", true)
-        appMediator.reportUpdateStatus(UIAppMediator.Failed)
+        Backend.setAppFault("installer", "serverError")
+        Backend.release()
+        tryCompare(appMediator, "updateStatus", UIAppMediator.Failed)
         tryCompare(findChild(dialog.contentItem, "labelTitle"), "text", "App Update Failed")
         keyClick(Qt.Key_Escape)
         compare(dialog.visible, true)
@@ -301,7 +306,7 @@ TestCase {
     function test_clickedPopupsTakeTheKeys(data) {
         main.requestActivate()
         tryCompare(main, "active", true)
-        appMediator.updateStatus = UIAppMediator.CanDownload
+        offerUpdate()
         mouseClick(findChild(titleBar(), "button" + ZelTitleBar.Settings))
         const drawer = loaded("popupLoader")
         tryCompare(drawer, "opened", true)
@@ -329,7 +334,9 @@ TestCase {
         tryVerify(() => drawer.activeFocus)
         keyClick(Qt.Key_Escape)
         tryCompare(drawer, "visible", false)
-        compare(App.calls.indexOf("proceedUpdate()"), -1)
+        // No download was started.
+        compare(appMediator.updateStatus, UIAppMediator.CanDownload)
+        compare(Backend.installerRequests(), 0)
     }
 
     function trayAvailable() {
@@ -351,7 +358,7 @@ TestCase {
     }
 
     function test_closing(data) {
-        appMediator.minimizeToTray = data.tray
+        Backend.setMinimizeToTray(data.tray)
         if (data.blocked)
             appMediator.addClosingBlock()
         titleBar().action(ZelTitleBar.Close)
@@ -377,7 +384,7 @@ TestCase {
             skip("no system tray on this desktop")
         compare(tray.icon.source, "qrc:/icons/velmor.png")
         compare(tray.visible, false)
-        appMediator.minimizeToTray = true
+        Backend.setMinimizeToTray(true)
         compare(tray.visible, true)
         compare(openItem.text, "Open Velmor")
         compare(quitItem.text, "Quit")
@@ -403,7 +410,7 @@ TestCase {
 
     // The drawer's switch has no effect without a tray and says so; with a tray it is as ever.
     function test_traySwitchFollowsTheDesktop() {
-        appMediator.minimizeToTray = true
+        Backend.setMinimizeToTray(true)
         mouseClick(findChild(titleBar(), "button" + ZelTitleBar.Settings))
         const settings = loaded("popupLoader")
         tryCompare(settings, "opened", true)

@@ -1,8 +1,9 @@
-#include "FakeMediators.h"
 #include "HeldNetwork.h"
 #include "TestApp.h"
+#include "TestBackend.h"
 #include "ui_models/QmlEnumTypes.h"
 
+#include "support/TestAppData.h"
 #include "theme/ApplicationFonts.h"
 
 #include <QGuiApplication>
@@ -12,7 +13,7 @@
 
 // Gives every QML test file the context the controls expect: the singleton App with the real theme and a
 // switchable animation setting, the module's import path, the application fonts, the enum
-// types of "Velmor.Enums" and the stand-ins of "VelmorTest".
+// types of "Velmor.Enums", and Backend, the real models and mediators over test services.
 class QmlTestSetup : public QObject {
     Q_OBJECT
 
@@ -23,13 +24,11 @@ public slots:
         // by hand without CTest's environment.
         if (!qEnvironmentVariableIsSet("QT_QUICK_CONTROLS_HOVER_ENABLED"))
             qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
-        QCoreApplication::setApplicationName(QStringLiteral("Velmor"));
-        QCoreApplication::setOrganizationName(QStringLiteral("Velmor"));
+        TestSupport::UseTestAppData();
         QCoreApplication::setApplicationVersion(QStringLiteral("1.2.48"));
         if (Theme::RegisterApplicationFonts() != Theme::ApplicationFontFiles().size())
             qWarning("Not every application font could be registered");
         UIModels::RegisterQmlEnumTypes();
-        Fakes::RegisterFakeMediators();
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)
@@ -42,6 +41,7 @@ public slots:
         // The test files name it too, without importing the module.
         engine->rootContext()->setContextProperty(QStringLiteral("App"), app);
         engine->rootContext()->setContextProperty(QStringLiteral("HeldRequests"), &HeldRequestLog::Instance());
+        engine->rootContext()->setContextProperty(QStringLiteral("Backend"), new TestBackend(engine));
     }
 
     void cleanupTestCase()

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -113,11 +114,22 @@ inline bool TitleBarWhole(QQuickItem* bar, int expectedButtons)
     return places.size() == expectedButtons;
 }
 
-// The application's current UI model (its "uiModel") is of that type (UIModel.Kestrin 1).
+// What QML sees of the application object: its child named "App", null before it exists. Read
+// through its meta-object, as a probe inside the product binary knows none of its classes.
+inline QObject* QmlApp()
+{
+    static QPointer<QObject> face;
+    if (!face)
+        face = QCoreApplication::instance()->findChild<QObject*>(QStringLiteral("App"), Qt::FindDirectChildrenOnly);
+    return face;
+}
+
+// The application's current UI model (App.uiModel) is of that type (UIModel.Kestrin 1).
 constexpr int KestrinModel = 1;
 inline bool CurrentModelIs(int type)
 {
-    const QObject* model = QCoreApplication::instance()->property("uiModel").value<QObject*>();
+    const QObject* app = QmlApp();
+    const QObject* model = app ? app->property("uiModel").value<QObject*>() : nullptr;
     return model && model->property("type").toInt() == type;
 }
 

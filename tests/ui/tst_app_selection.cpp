@@ -80,10 +80,10 @@ void TestAppSelection::init()
     auto bus = std::make_unique<WorkerThreadBus>();
     m_bus = bus.get();
     m_app = new App(m_argc, m_argv, std::move(bus));
-    m_uiModelChanged = new QSignalSpy(m_app, &App::uiModelChanged);
-    m_deviceIdChanged = new QSignalSpy(m_app, &App::deviceIdChanged);
-    QCOMPARE(m_app->uiModel(), nullptr);
-    QCOMPARE(m_app->getDeviceId(), -1);
+    m_uiModelChanged = new QSignalSpy(&m_app->qmlFace(), &Qml::IApp::uiModelChanged);
+    m_deviceIdChanged = new QSignalSpy(&m_app->qmlFace(), &Qml::IApp::deviceIdChanged);
+    QCOMPARE(m_app->qmlFace().uiModel(), nullptr);
+    QCOMPARE(m_app->qmlFace().deviceId(), -1);
     QCOMPARE(m_app->deviceProxy().getCategory(), DeviceCategory::Stub);
     QCOMPARE(m_app->devices().size(), size_t(1));
 }
@@ -99,7 +99,7 @@ void TestAppSelection::cleanup()
 
 void TestAppSelection::waitForStart()
 {
-    QTRY_COMPARE(m_app->uiModel(), m_app->stubModel());
+    QTRY_COMPARE(m_app->qmlFace().uiModel(), m_app->stubModel());
     QCOMPARE(m_bus->runs.load(), 1);
 }
 
@@ -126,7 +126,7 @@ void TestAppSelection::startsOnTheStubModelWhenNothingIsFound()
     waitForStart();
     QCOMPARE(m_uiModelChanged->count(), 1);
     QCOMPARE(m_deviceIdChanged->count(), 0);
-    auto* stub = qobject_cast<UIModels::IUIModel*>(m_app->uiModel());
+    auto* stub = qobject_cast<UIModels::IUIModel*>(m_app->qmlFace().uiModel());
     QCOMPARE(stub->getType(), UIModels::IUIModel::Unknown);
     QCOMPARE(stub->getCategory(), UIModels::IUIModel::Stub);
 
@@ -142,22 +142,22 @@ void TestAppSelection::arrivingHeadsetBecomesCurrentButNeverReplacesOne()
     const auto first = TestKestrinDevice::Make(DeviceType::kestrin_2);
     arriveAndWait(first);
     QCOMPARE(currentId(), id(first));
-    QCOMPARE(m_app->getDeviceId(), id(first));
+    QCOMPARE(m_app->qmlFace().deviceId(), id(first));
     QCOMPARE(m_deviceIdChanged->count(), 1);
-    QTRY_COMPARE(m_app->uiModel(), m_app->kestrinModel());
+    QTRY_COMPARE(m_app->qmlFace().uiModel(), m_app->kestrinModel());
     QCOMPARE(m_uiModelChanged->count(), 2);
     QCOMPARE(m_app->kestrinModel()->getCategory(), UIModels::IUIModel::Hardware);
 
     // A second headset is set up (the window would build its screen meanwhile), arrives, and
     // does not become current: its screen is not coming.
     m_bus->announceSetUp(DeviceType::kestrin);
-    QTRY_COMPARE(m_app->settingUpModelType(), int(UIModels::IUIModel::Kestrin));
+    QTRY_COMPARE(m_app->qmlFace().settingUpModelType(), int(UIModels::IUIModel::Kestrin));
     const auto second = TestKestrinDevice::Make(DeviceType::kestrin);
     arriveAndWait(second);
     QCOMPARE(currentId(), id(first));
     QCOMPARE(m_deviceIdChanged->count(), 1);
     QCOMPARE(m_uiModelChanged->count(), 2);
-    QCOMPARE(m_app->settingUpModelType(), int(UIModels::IUIModel::Unknown));
+    QCOMPARE(m_app->qmlFace().settingUpModelType(), int(UIModels::IUIModel::Unknown));
 }
 
 void TestAppSelection::removingTheCurrentHeadsetFallsBackToTheNullDevice()
@@ -165,7 +165,7 @@ void TestAppSelection::removingTheCurrentHeadsetFallsBackToTheNullDevice()
     waitForStart();
     const auto headset = TestKestrinDevice::Make(DeviceType::kestrin);
     arriveAndWait(headset);
-    QTRY_COMPARE(m_app->uiModel(), m_app->kestrinModel());
+    QTRY_COMPARE(m_app->qmlFace().uiModel(), m_app->kestrinModel());
 
     QSignalSpy lost(&m_app->deviceProxy(), &Devices::DeviceProxy::deviceLost);
     QSignalSpy ready(&m_app->deviceProxy(), &Devices::DeviceProxy::deviceReady);
@@ -175,8 +175,8 @@ void TestAppSelection::removingTheCurrentHeadsetFallsBackToTheNullDevice()
     QCOMPARE(ready.count(), 1);
     QCOMPARE(lost.count(), 2);
     QCOMPARE(m_app->deviceProxy().getCategory(), DeviceCategory::Stub);
-    QCOMPARE(m_app->uiModel(), m_app->stubModel());
-    QCOMPARE(m_app->getDeviceId(), simulatedId());
+    QCOMPARE(m_app->qmlFace().uiModel(), m_app->stubModel());
+    QCOMPARE(m_app->qmlFace().deviceId(), simulatedId());
     QCOMPARE(m_uiModelChanged->count(), 3);
 }
 
@@ -187,12 +187,12 @@ void TestAppSelection::removingTheCurrentHeadsetHandsOverToAnotherOne()
     const auto second = TestKestrinDevice::Make(DeviceType::kestrin_2_anc);
     arriveAndWait(first);
     arriveAndWait(second);
-    QTRY_COMPARE(m_app->uiModel(), m_app->kestrinModel());
+    QTRY_COMPARE(m_app->qmlFace().uiModel(), m_app->kestrinModel());
 
     removeAndWait(first);
     QCOMPARE(currentId(), id(second));
-    QCOMPARE(m_app->getDeviceId(), id(second));
-    QCOMPARE(m_app->uiModel(), m_app->kestrinModel());
+    QCOMPARE(m_app->qmlFace().deviceId(), id(second));
+    QCOMPARE(m_app->qmlFace().uiModel(), m_app->kestrinModel());
     QCOMPARE(m_app->kestrinModel()->getKestrinType(), UIModels::UIKestrinModel::Kestrin_2_ANC);
 }
 
@@ -220,7 +220,7 @@ void TestAppSelection::removingAnotherKindOfDeviceKeepsTheCurrentHeadset()
     const auto serial = TestKestrinDevice::Make(DeviceType::solvarine);
     arriveAndWait(headset);
     arriveAndWait(serial);
-    QTRY_COMPARE(m_app->uiModel(), m_app->kestrinModel());
+    QTRY_COMPARE(m_app->qmlFace().uiModel(), m_app->kestrinModel());
     QCOMPARE(currentId(), id(headset));
     const int uiChanges = m_uiModelChanged->count();
     QSignalSpy lost(&m_app->deviceProxy(), &Devices::DeviceProxy::deviceLost);
@@ -229,7 +229,7 @@ void TestAppSelection::removingAnotherKindOfDeviceKeepsTheCurrentHeadset()
 
     QCOMPARE(currentId(), id(headset));
     QCOMPARE(lost.count(), 0);
-    QCOMPARE(m_app->uiModel(), m_app->kestrinModel());
+    QCOMPARE(m_app->qmlFace().uiModel(), m_app->kestrinModel());
     QCOMPARE(m_uiModelChanged->count(), uiChanges);
 }
 
@@ -238,14 +238,14 @@ void TestAppSelection::removalWhileSimulationIsAllowedKeepsTheSimulatedHeadset()
     waitForStart();
     const auto headset = TestKestrinDevice::Make(DeviceType::kestrin_2);
     arriveAndWait(headset);
-    QTRY_COMPARE(m_app->uiModel(), m_app->kestrinModel());
+    QTRY_COMPARE(m_app->qmlFace().uiModel(), m_app->kestrinModel());
     m_app->setSimulationAllowed(true);
 
     removeAndWait(headset);
 
     QCOMPARE(currentId(), simulatedId());
-    QCOMPARE(m_app->getDeviceId(), simulatedId());
-    QCOMPARE(m_app->uiModel(), m_app->kestrinModel());
+    QCOMPARE(m_app->qmlFace().deviceId(), simulatedId());
+    QCOMPARE(m_app->qmlFace().uiModel(), m_app->kestrinModel());
     QCOMPARE(m_app->kestrinModel()->getCategory(), UIModels::IUIModel::Software);
 
     // Back on: the headset returns and takes over from the simulated one.
@@ -261,12 +261,12 @@ void TestAppSelection::endingSimulationHandsOverToAConnectedHeadset()
     m_app->setSimulationAllowed(true);
     m_app->selectDevice(1);
     QCOMPARE(currentId(), simulatedId());
-    QTRY_COMPARE(m_app->uiModel(), m_app->kestrinModel());
+    QTRY_COMPARE(m_app->qmlFace().uiModel(), m_app->kestrinModel());
 
     // No signal of its own; without hardware the null device follows.
     m_app->setSimulationAllowed(false);
     QCOMPARE(m_app->deviceProxy().getCategory(), DeviceCategory::Stub);
-    QCOMPARE(m_app->uiModel(), m_app->stubModel());
+    QCOMPARE(m_app->qmlFace().uiModel(), m_app->stubModel());
 
     m_app->setSimulationAllowed(true);
     m_app->selectDevice(1);
@@ -299,7 +299,7 @@ void TestAppSelection::selectDevice()
     QCOMPARE(m_deviceIdChanged->count(), 1);
     m_app->selectDevice(1);
     QCOMPARE(m_deviceIdChanged->count(), 2);
-    QTRY_COMPARE(m_app->uiModel(), m_app->kestrinModel());
+    QTRY_COMPARE(m_app->qmlFace().uiModel(), m_app->kestrinModel());
 
     // No serial device and no simulated one; other numbers are ignored.
     for (int type : {2, 0, 3, -1})
@@ -344,8 +344,8 @@ void TestAppSelection::simulatedHeadsetSettingsBothWays()
 {
     waitForStart();
     m_app->selectDevice(1);
-    QTRY_COMPARE(m_app->uiModel(), m_app->kestrinModel());
-    auto* uiModel = m_app->uiModel();
+    QTRY_COMPARE(m_app->qmlFace().uiModel(), m_app->kestrinModel());
+    auto* uiModel = m_app->qmlFace().uiModel();
     auto* settings = uiModel->property("settingsMediator").value<QObject*>();
     QVERIFY(settings);
     QCOMPARE(settings->property("sidetoneLevel").toInt(), 0);

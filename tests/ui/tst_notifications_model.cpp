@@ -91,8 +91,8 @@ struct Fixture {
         proxy.setSourceModel(&model);
     }
     QDate today;
-    UINotificationsModel model;
-    UINotificationsSortFilterModel proxy;
+    UINotificationsModel model{nullptr};
+    UINotificationsSortFilterModel proxy{nullptr};
     QAbstractItemModelTester modelTester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
     QAbstractItemModelTester proxyTester{&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest};
 };
@@ -363,7 +363,7 @@ void TestNotificationsModel::newDayShowsAndExpires()
 
 void TestNotificationsModel::dateIsCheckedEveryTenMinutes()
 {
-    UINotificationsModel model;
+    UINotificationsModel model(nullptr);
     const QList<QTimer*> timers = model.findChildren<QTimer*>();
     QCOMPARE(timers.size(), 1);
     QCOMPARE(timers.first()->interval(), 10 * 60 * 1000);

@@ -95,7 +95,7 @@ int Plugin(App& app, int rounds)
     Platform::IHwBus* bus = app.getHwBus();
     QObject* kestrinModel = app.kestrinModel();
     QObject* stub = app.stubModel();
-    if (!SpinUntil([&] { return app.uiModel() == stub; }, 5000)) {
+    if (!SpinUntil([&] { return app.qmlFace().uiModel() == stub; }, 5000)) {
         std::fprintf(stderr, "the application did not start\n");
         return 1;
     }
@@ -110,7 +110,7 @@ int Plugin(App& app, int rounds)
             Bus::instance().reset();
             auto device = PlugKestrin(kind.pid);
             device->setHeadsetLinked(kind.headsetLinked);
-            if (!SpinUntil([&] { return app.uiModel() == stub; }, 5000)) {
+            if (!SpinUntil([&] { return app.qmlFace().uiModel() == stub; }, 5000)) {
                 std::fprintf(stderr, "%s: the previous device did not leave\n", kind.name);
                 return 1;
             }
@@ -129,7 +129,7 @@ int Plugin(App& app, int rounds)
                 QElapsedTimer timer;
                 timer.start();
                 bus->runBus();
-                if (!SpinUntil([&] { return ready > 0 && app.uiModel() == kestrinModel; }, 20000)) {
+                if (!SpinUntil([&] { return ready > 0 && app.qmlFace().uiModel() == kestrinModel; }, 20000)) {
                     std::fprintf(stderr, "%s: no modelReady\n", kind.name);
                     return 1;
                 }
@@ -140,7 +140,7 @@ int Plugin(App& app, int rounds)
                 reads = device->inputReportRequests() - readsBefore;
 
                 bus->stopBus(true);
-                if (!SpinUntil([&] { return app.uiModel() == stub; }, 5000)) {
+                if (!SpinUntil([&] { return app.qmlFace().uiModel() == stub; }, 5000)) {
                     std::fprintf(stderr, "%s: the device did not leave\n", kind.name);
                     return 1;
                 }
@@ -160,7 +160,7 @@ int Idle(App& app, int seconds)
     client->setReadPacing(10, 50);
     Platform::IHwBus* bus = app.getHwBus();
     QObject* stub = app.stubModel();
-    if (!SpinUntil([&] { return app.uiModel() == stub; }, 5000)) {
+    if (!SpinUntil([&] { return app.qmlFace().uiModel() == stub; }, 5000)) {
         std::fprintf(stderr, "the application did not start\n");
         return 1;
     }
@@ -179,7 +179,7 @@ int Idle(App& app, int seconds)
     std::printf("CPU time while idle for %d s, as a share of one core\n", seconds);
     for (const Case& c : cases) {
         bus->stopBus(true);
-        if (!SpinUntil([&] { return app.uiModel() == stub; }, 5000))
+        if (!SpinUntil([&] { return app.qmlFace().uiModel() == stub; }, 5000))
             return 1;
         Bus::instance().reset();
         std::shared_ptr<Headset> device;
@@ -188,7 +188,7 @@ int Idle(App& app, int seconds)
             device->setHeadsetLinked(c.headsetLinked);
         }
         bus->runBus();
-        if (c.pid && !SpinUntil([&] { return app.uiModel() == app.kestrinModel(); }, 20000)) {
+        if (c.pid && !SpinUntil([&] { return app.qmlFace().uiModel() == app.kestrinModel(); }, 20000)) {
             std::fprintf(stderr, "%s: not found\n", c.name);
             return 1;
         }

@@ -50,8 +50,8 @@ private slots:
         const QList<Notification> feed = Feed(count, reversed);
         QBENCHMARK
         {
-            UINotificationsModel model;
-            UINotificationsSortFilterModel proxy;
+            UINotificationsModel model(nullptr);
+            UINotificationsSortFilterModel proxy(nullptr);
             proxy.setSourceModel(&model);
             model.setNotifications(cached);
             QList<Notification> incoming = feed;

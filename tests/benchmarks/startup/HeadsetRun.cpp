@@ -117,11 +117,14 @@ const QString HeadsetBattery = QStringLiteral("80%");
 constexpr int ScreenTimeoutMs = 15000;
 constexpr int SettleMs = 500;
 
-// The application's current UI model's type (App.uiModel.type), -1 without one. Read through
-// the meta-object: the probe inside the product binary sees none of its classes.
+using FrameJudge::QmlApp;
+
+// The application's current UI model's type (App.uiModel.type), -1 without one. Read through the
+// meta-object: the probe inside the product binary sees none of its classes.
 int ModelType()
 {
-    const QObject* model = qApp->property("uiModel").value<QObject*>();
+    const QObject* app = QmlApp();
+    const QObject* model = app ? app->property("uiModel").value<QObject*>() : nullptr;
     return model ? model->property("type").toInt() : -1;
 }
 
@@ -265,7 +268,8 @@ private:
     static int ExpectedButtons()
     {
         // Settings and Notifications come with the accepted legal terms.
-        QObject* mediator = qApp->property("appMediator").value<QObject*>();
+        const QObject* app = QmlApp();
+        QObject* mediator = app ? app->property("appMediator").value<QObject*>() : nullptr;
         return mediator && mediator->property("eulaAccepted").toBool() ? 5 : 3;
     }
 
@@ -445,7 +449,7 @@ void NoteModelSwitch()
 }
 
 // Notes each moment the headset's UI model becomes current (App's uiModelChanged, connected by
-// name: the probe inside the product binary sees none of its classes).
+// name on what QML sees of the application object).
 class ModelSwitchWatch final : public QObject {
     Q_OBJECT
 
@@ -456,11 +460,11 @@ public:
     }
     void start()
     {
-        if (!connect(qApp, SIGNAL(uiModelChanged()), this, SLOT(noteSwitch())))
+        if (!connect(QmlApp(), SIGNAL(uiModelChanged()), this, SLOT(noteSwitch())))
             std::fprintf(stderr, "the application has no uiModelChanged signal\n");
         if (Tracing()) {
-            connect(qApp, SIGNAL(deviceIdChanged()), this, SLOT(traceDevice()));
-            connect(qApp, SIGNAL(settingUpModelTypeChanged()), this, SLOT(traceSettingUp()));
+            connect(QmlApp(), SIGNAL(deviceIdChanged()), this, SLOT(traceDevice()));
+            connect(QmlApp(), SIGNAL(settingUpModelTypeChanged()), this, SLOT(traceSettingUp()));
         }
         noteSwitch();
     }
@@ -468,7 +472,7 @@ public:
 private slots:
     void noteSwitch() { NoteModelSwitch(); }
     void traceDevice() { Trace("device current (App.deviceId)"); }
-    void traceSettingUp() { Trace("App.settingUpModelType %.0f", qApp->property("settingUpModelType").toInt()); }
+    void traceSettingUp() { Trace("App.settingUpModelType %.0f", QmlApp()->property("settingUpModelType").toInt()); }
 };
 
 void ReportFrames()

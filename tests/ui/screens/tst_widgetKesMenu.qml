@@ -28,7 +28,7 @@ TestCase {
     }
 
     function cleanup() {
-        App.animationsEnabled = true
+        App.setAnimationsEnabled(true)
         App.clearOpenedUrls()
         App.unplug()
     }
@@ -164,7 +164,7 @@ TestCase {
     }
 
     function test_expandWithoutAnimation() {
-        App.animationsEnabled = false
+        App.setAnimationsEnabled(false)
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
         const menu = createTemporaryObject(menuComponent, testCase)
         compare(menu.implicitWidth, 80)
@@ -199,7 +199,7 @@ TestCase {
     }
 
     function test_logoPosition() {
-        App.animationsEnabled = false
+        App.setAnimationsEnabled(false)
         App.plugHeadset(UIKestrinModel.Kestrin_2, UIModel.Hardware)
         const menu = createTemporaryObject(menuComponent, testCase)
         const logo = item(menu, "logo")

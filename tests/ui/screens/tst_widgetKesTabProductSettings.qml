@@ -24,9 +24,18 @@ TestCase {
         }
     }
 
+    // Each call of the notifications mediator tells that its count may have moved: the Settings
+    // page's setFwUpdateAvailable() among them.
+    SignalSpy {
+        id: newsCalls
+
+        target: App.notificationsMediator
+        signalName: "newsCountChanged"
+    }
+
     function init() {
         failOnWarning(/.?/)
-        App.notificationsMediator.clear()
+        newsCalls.clear()
         App.clearOpenedUrls()
     }
 
@@ -82,7 +91,7 @@ TestCase {
         compare(child(tab, "buttonUpdate").visible, false)
         compare(child(tab, "driverRow").visible, App.uiModel.fwMediator.canRemoveDriver)
         // Without an offer the notifications list is told nothing.
-        compare(App.notificationsMediator.fwUpdateAvailableCalls.length, 0)
+        compare(newsCalls.count, 0)
     }
 
     function test_voicePromptText_data() {
@@ -177,7 +186,7 @@ TestCase {
         tab.startFwUpdate()
         // Nothing was opened.
         compare(child(tab, "popupLoader").status, Loader.Null)
-        compare(App.notificationsMediator.fwUpdateAvailableCalls.length, 0)
+        compare(newsCalls.count, 0)
     }
 
     // Firmware cannot be installed on this system: the version rows' menu says so, as the page

@@ -39,12 +39,19 @@ TestCase {
 
     function init() {
         failOnWarning(/.?/)
-        App.notificationsMediator.clear()
+        showUnseen(0)
     }
 
     function cleanup() {
         actionSpy.target = null
         actionSpy.clear()
+    }
+
+    // The notifications mediator counts `count` unseen items: all seen, then a news feed with
+    // `count` new ones from the local news host.
+    function showUnseen(count) {
+        Backend.showUnseenNews(count)
+        tryCompare(App.notificationsMediator, "newNotificationsCount", count, 10000)
     }
 
     function child(parentItem, name) {
@@ -132,7 +139,7 @@ TestCase {
 
     function test_disabledButtons() {
         const bar = createBar(windowsComponent)
-        App.notificationsMediator.newNotificationsCount = 2
+        showUnseen(2)
         bar.enabledButtons = ZelTitleBar.SystemButtons
         const bell = child(bar, "button" + ZelTitleBar.Notifications)
         compare(bell.enabled, false)
@@ -151,14 +158,14 @@ TestCase {
         const bar = createBar(windowsComponent)
         const badge = child(child(bar, "button" + ZelTitleBar.Notifications), "badge")
         compare(badge.visible, false)
-        App.notificationsMediator.newNotificationsCount = 1
+        showUnseen(1)
         compare(badge.visible, true)
-        App.notificationsMediator.newNotificationsCount = 5
+        showUnseen(5)
         compare(badge.visible, true)
-        App.notificationsMediator.newNotificationsCount = 0
+        showUnseen(0)
         compare(badge.visible, false)
         // Only the bell carries one.
-        App.notificationsMediator.newNotificationsCount = 1
+        showUnseen(1)
         compare(child(child(bar, "button" + ZelTitleBar.Settings), "badge").visible, false)
         // A hidden bell shows none.
         bar.visibleButtons = ZelTitleBar.SystemButtons
