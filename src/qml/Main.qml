@@ -45,7 +45,7 @@ Window {
         readonly property bool legalTermsAccepted: App.appMediator ? App.appMediator.eulaAccepted : false
         // Without a system tray the window would hide with nothing to bring it back: closing
         // then quits, as with the option off (also in the moment before the tray is loaded).
-        readonly property bool trayAvailable: trayLoader.tray?.available ?? false
+        readonly property bool trayAvailable: trayLoader.item ? (trayLoader.item as ItemTray).available : false
         readonly property bool minimizeToTray: trayAvailable && (App.appMediator ? App.appMediator.minimizeToTray : false)
         // Square where nothing composites the window: its transparent corners would show black.
         readonly property int radius: App.windowCompositing ? 8 : 0
@@ -93,12 +93,20 @@ Window {
 
         function isClosingBlocked() { return App.appMediator ? App.appMediator.isClosingBlocked() : false }
 
-        // A named function, not an arrow function at the connection, so that the lint checks it.
+        // Named functions, not arrow functions at the connections, so that the lint checks them.
         function acceptLegalTerms() {
             App.appMediator.eulaAccepted = true
         }
 
-        function titleBarEventHandler(id) {
+        function alert() {
+            root.alert(0)
+        }
+
+        function openAppUpdate() {
+            popup2Loader.open(appUpdateDialog.get())
+        }
+
+        function titleBarEventHandler(id: int) {
             switch (id) {
             case ZelTitleBar.Close:
                 root.close()
@@ -151,18 +159,18 @@ Window {
     Loader {
         id: trayLoader
 
-        // The tray icon, read through its own members (a Loader declares `item` a plain object).
-        readonly property var tray: item
-
         objectName: "trayLoader"
         active: App.firstFrameShown
         asynchronous: true
         source: "Items/ItemTray.qml"
-        onLoaded: {
-            item.shown = Qt.binding(() => internal.minimizeToTray)
-            item.activateRequested.connect(() => root.requestActivate())
-            item.showRequested.connect(() => internal.showAppWindow())
-            item.quitRequested.connect(() => internal.quitApp())
+        onLoaded: wire()
+
+        function wire() {
+            const tray = item as ItemTray
+            tray.shown = Qt.binding(() => internal.minimizeToTray)
+            tray.activateRequested.connect(root.requestActivate)
+            tray.showRequested.connect(internal.showAppWindow)
+            tray.quitRequested.connect(internal.quitApp)
         }
     }
 
@@ -200,12 +208,15 @@ Window {
 
                 // Bound here, where the title bar's type is loaded: the window's own creation
                 // reads nothing of it, so it never waits for the title bar's loading.
-                onLoaded: {
-                    item.enabledButtons = Qt.binding(() => ZelTitleBar.SystemButtons
-                                                           | (internal.popupOpened ? 0 : ZelTitleBar.CustomButtons))
-                    item.visibleButtons = Qt.binding(() => ZelTitleBar.SystemButtons
-                                                           | (internal.legalTermsAccepted ? ZelTitleBar.CustomButtons : 0))
-                    item.action.connect(internal.titleBarEventHandler)
+                onLoaded: wire()
+
+                function wire() {
+                    const bar = item as WidgetTitleBarBase
+                    bar.enabledButtons = Qt.binding(() => ZelTitleBar.SystemButtons
+                                                          | (internal.popupOpened ? 0 : ZelTitleBar.CustomButtons))
+                    bar.visibleButtons = Qt.binding(() => ZelTitleBar.SystemButtons
+                                                          | (internal.legalTermsAccepted ? ZelTitleBar.CustomButtons : 0))
+                    bar.action.connect(internal.titleBarEventHandler)
                 }
             }
 
@@ -251,11 +262,25 @@ Window {
                               && !(solvarineComponent.holds(shownComponent) && modelType !== UIModel.Solvarine)
                 // The screens' bottom corners follow the window's rounding.
                 screenRadius: internal.radius
-                onScreenLoaded: (screen) => {
-                    if (screen.accepted)
-                        screen.accepted.connect(internal.acceptLegalTerms)
-                    if (screen.alertRequested)
-                        screen.alertRequested.connect(() => root.alert(0))
+                onScreenLoaded: (screen) => wire(screen)
+
+                // A screen is cast to its own type only, known by the component that made it (its
+                // place, a Loader, holds it): a cast to the type of a screen not made yet would
+                // load that screen's files.
+                function wire(screen: Item) {
+                    const made = (screen.parent as Loader).sourceComponent
+                    if (legalTermsComponent.holds(made))
+                        (screen as WidgetLegalTerms).accepted.connect(internal.acceptLegalTerms)
+                    else if (kestrinComponent.holds(made))
+                        (screen as WidgetKesMain).alertRequested.connect(internal.alert)
+                }
+
+                function startFwUpdate() {
+                    if (!kestrinComponent.holds(shownComponent))
+                        return
+                    const headset = item as WidgetKesMain
+                    if (headset)
+                        headset.startFwUpdate()
                 }
             }
         }
@@ -282,34 +307,44 @@ Window {
     ItemPopupLoader {
         id: popupLoader
 
+        // Where both drawers begin: just below the title bar.
+        readonly property real drawerTop: titleBarLoader.height + mainRect.border.width
+
         objectName: "popupLoader"
 
-        // Both drawers lie just below the title bar and reach down to the bottom border.
-        onLoaded: {
-            const drawer = item
-            drawer.y = Qt.binding(() => titleBarLoader.height + mainRect.border.width)
-            drawer.height = Qt.binding(() => root.height - drawer.y - mainRect.border.width)
+        onLoaded: wire()
+
+        // Both drawers lie just below the title bar and reach down to the bottom border. Each is
+        // cast to its own type only, known by its component, for the reason given at the screens.
+        function wire() {
+            const drawer = item as ZelDrawer
+            drawer.y = Qt.binding(() => popupLoader.drawerTop)
+            drawer.height = Qt.binding(() => root.height - popupLoader.drawerTop - mainRect.border.width)
             drawer.aboutToShow.connect(() => internal.popupOpened = true)
             // A drawer open as the window ends hides once the window's own objects are gone.
             drawer.aboutToHide.connect(() => {
                 if (internal)
                     internal.popupOpened = false
             })
-            drawer.appUpdateClicked.connect(() => popup2Loader.open(appUpdateDialog.get()))
-            if (drawer.popupOpen) {
-                // The application settings.
-                drawer.width = 450
-                drawer.trayAvailable = Qt.binding(() => internal.trayAvailable)
-                drawer.popupOpen.connect((dlg) => popup2Loader.open(dlg))
-            }
-            if (drawer.fwUpdateClicked) {
-                // The notifications: only the headset screen offers a firmware update;
-                // elsewhere the request is ignored.
-                drawer.fwUpdateClicked.connect(() => {
-                    if (mainLoader.item && typeof mainLoader.item.startFwUpdate === "function")
-                        mainLoader.item.startFwUpdate()
-                })
-            }
+            if (appSettingsComponent.holds(sourceComponent))
+                wireAppSettings()
+            else if (notificationsComponent.holds(sourceComponent))
+                wireNotifications()
+        }
+
+        function wireAppSettings() {
+            const settings = item as PopupAppSettings
+            settings.width = 450
+            settings.trayAvailable = Qt.binding(() => internal.trayAvailable)
+            settings.appUpdateClicked.connect(internal.openAppUpdate)
+            settings.popupOpen.connect(popup2Loader.open)
+        }
+
+        function wireNotifications() {
+            const notifications = item as PopupNotifications
+            notifications.appUpdateClicked.connect(internal.openAppUpdate)
+            // Only the headset screen offers a firmware update; elsewhere the request is ignored.
+            notifications.fwUpdateClicked.connect(mainLoader.startFwUpdate)
         }
     }
 
@@ -326,11 +361,14 @@ Window {
 
         objectName: "permissionsMessageLoader"
 
-        onLoaded: {
-            item.title = qsTr("Grant Permissions")
-            item.text = qsTr("Please grant Input Monitoring permission for your Velmor product")
-            item.positiveText = qsTr("Open Permissions")
-            item.positiveClicked.connect(() => App.openPermissions())
+        onLoaded: wire()
+
+        function wire() {
+            const box = item as DlgConfirmBox
+            box.title = qsTr("Grant Permissions")
+            box.text = qsTr("Please grant Input Monitoring permission for your Velmor product")
+            box.positiveText = qsTr("Open Permissions")
+            box.positiveClicked.connect(App.openPermissions)
         }
     }
 

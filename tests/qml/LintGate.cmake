@@ -1,7 +1,9 @@
-# The QML lint knows the native types that the screens name: a misspelled member of App, of the
-# theme, of a UI model or of a mediator fails scripts/qmllint.sh. Runs the lint on a scratch copy
-# of the module's files, first as they are (it must pass), then with one misspelling in each of a
-# few files (it must fail and name each one).
+# The QML lint knows the native types that the screens name, and the types of what the window loads:
+# a misspelled member of App, of the theme, of a UI model or of a mediator, or of a title bar,
+# drawer or screen that the main window loads, fails scripts/qmllint.sh. Runs the lint on a scratch
+# copy of the module's files, first as they are (it must pass), then with one misspelling in each
+# of a few places (it must fail and name each one). The lint stops reading a function at its first
+# fault, so no two cases share a function.
 # -DSOURCE=<source tree> -DBUILD=<configured and built tree> -DWORK=<scratch folder>
 
 # file, text in the file, the same text misspelled, what the lint must say
@@ -12,6 +14,9 @@ set(cases
     "Widgets/WidgetKesTabSound.qml|internal.settingsMediator.sidetone = checked|internal.settingsMediator.windGaurd = checked|does not have a property windGaurd for writing"
     "Widgets/WidgetKesTabEq.qml|eqBandsModel ? eqBandsModel.isEqCustom : false|eqBandsModel ? eqBandsModel.isCustomEq : false|Property \"isCustomEq\" not found on type \"UIModels::UIKesEqBandsModel\""
     "Widgets/WidgetSlvMain.qml|App.theme.colorEmpty|App.theme.colorEmtpy|Property \"colorEmtpy\" not found on type \"Theme::ITheme\""
+    "Main.qml|bar.enabledButtons = Qt.binding|bar.enabledButtonz = Qt.binding|does not have a property enabledButtonz for writing"
+    "Main.qml|settings.popupOpen.connect|settings.popupOpn.connect|Property \"popupOpn\" not found on type \"PopupAppSettings\""
+    "Main.qml|(screen as WidgetLegalTerms).accepted|(screen as WidgetLegalTerms).acceptedd|Property \"acceptedd\" not found on type \"WidgetLegalTerms\""
 )
 
 file(REMOVE_RECURSE "${WORK}")
@@ -26,6 +31,7 @@ foreach(case IN LISTS cases)
     list(GET fields 0 file)
     list(APPEND files "${file}")
 endforeach()
+list(REMOVE_DUPLICATES files)
 
 function(run_lint result_var output_var)
     execute_process(
