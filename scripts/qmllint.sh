@@ -5,8 +5,10 @@
 # the build writes, so qmllint checks every use of them. qmllint (Qt 6.4) checks reads of a member
 # on its own but writes only in its compiler category (.qmllint.ini turns it on), whose other
 # findings say what the QML compiler cannot yet turn into native code, not faults: of those only
-# the writes to a member that a declared type does not have (or that cannot be written) are kept;
-# on a plain object or a var the compiler cannot know the members, so those are left out too. One
+# the writes to a member that a declared type does not have (or that cannot be written), and to a
+# name that nothing in scope has, are kept; on a plain object or a var the compiler cannot know the
+# members, so those are left out too. The compiler reports only the first of these in a function
+# or binding, so a write is checked only where nothing before it stops the compiler. One
 # more kind of finding is dropped (qmllint's settings silence whole categories only): the note that
 # Debian's Qt5Compat.GraphicalEffects package lacks the private types file that its own module
 # description names, a fault of the installed module, not of ours.
@@ -46,8 +48,9 @@ python3 - "$json" "$root" "$qt_qml" <<'PY'
 import json, os, re, sys
 report, root, qt_qml = sys.argv[1], sys.argv[2], os.path.realpath(sys.argv[3])
 compiler_note = re.compile(r"(Could not compile (binding for|function) |Functions without type annotations won't be compiled)")
-missing_write = re.compile(r'Could not compile (binding for|function) \w+: Type (?!(QObject|QVariant|QJSValue) )\S+ of .* '
-                           r'does not have a property \w+ for writing')
+missing_write = re.compile(r'Could not compile (binding for|function) \w+: '
+                           r'(Type (conversion to )?(?!(QObject|QVariant|QJSValue) )\S+ (of .* )?'
+                           r'does not have a property \w+ for writing|Cannot find name \w+$)')
 installed_module = re.compile(r'(Warnings occurred while importing module "Qt5Compat\.GraphicalEffects"'
                               r'|QML types file does not exist: ' + re.escape(qt_qml) + '/Qt5Compat/)')
 kept = 0

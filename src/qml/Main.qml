@@ -276,11 +276,14 @@ Window {
                 }
 
                 function startFwUpdate() {
-                    if (!kestrinComponent.holds(shownComponent))
-                        return
-                    const headset = item as WidgetKesMain
-                    if (headset)
-                        headset.startFwUpdate()
+                    if (showsHeadset())
+                        (item as WidgetKesMain).startFwUpdate()
+                }
+
+                // Whether the headset screen is on view: its component's screen may have left the
+                // view already (the area is then blank). Asked of the type only once it is loaded.
+                function showsHeadset(): bool {
+                    return kestrinComponent.holds(shownComponent) && item instanceof WidgetKesMain
                 }
             }
         }

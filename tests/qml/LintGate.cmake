@@ -17,6 +17,9 @@ set(cases
     "Main.qml|bar.enabledButtons = Qt.binding|bar.enabledButtonz = Qt.binding|does not have a property enabledButtonz for writing"
     "Main.qml|settings.popupOpen.connect|settings.popupOpn.connect|Property \"popupOpn\" not found on type \"PopupAppSettings\""
     "Main.qml|(screen as WidgetLegalTerms).accepted|(screen as WidgetLegalTerms).acceptedd|Property \"acceptedd\" not found on type \"WidgetLegalTerms\""
+    "Widgets/WidgetKesTabEq.qml|box.imageSource = |box.imageSorce = |does not have a property imageSorce for writing"
+    "Widgets/WidgetKesTabEq.qml|dialog.defaultName = |dialog.defaultNam = |does not have a property defaultNam for writing"
+    "Items/ItemPopupLoader.qml|sourceComponent = dlg|sourceComponnt = dlg|Cannot find name sourceComponnt"
 )
 
 file(REMOVE_RECURSE "${WORK}")

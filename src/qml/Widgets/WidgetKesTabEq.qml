@@ -39,21 +39,23 @@ Item {
         readonly property int presetPadding: 24
 
         readonly property string imagesPath: App.theme.resourcesPath + "images/dialog/"
+        readonly property bool isMacOS: Qt.platform.os === "osx"
 
-        function showMessage(image, title, text) {
-            messageLoader.open(messageComponent, box => {
-                box.imageSource = imagesPath + image
-                box.title = title
-                box.text = text
-            })
+        // Each dialog is filled before it opens (an open one is filled again).
+        function showMessage(image: string, title: string, text: string) {
+            const box = messageLoader.load(messageComponent) as DlgMessageBox
+            box.imageSource = imagesPath + image
+            box.title = title
+            box.text = text
+            messageLoader.open(messageComponent)
         }
 
-        function openRename(row, eqName, customName) {
-            renameLoader.open(renameComponent, dialog => {
-                dialog.index = row
-                dialog.eqName = eqName
-                dialog.customEqName = customName
-            })
+        function openRename(row: int, eqName: string, customName: string) {
+            const dialog = renameLoader.load(renameComponent) as DlgRenameEq
+            dialog.index = row
+            dialog.eqName = eqName
+            dialog.customEqName = customName
+            renameLoader.open(renameComponent)
         }
 
         function openLoadDialog() {
@@ -62,17 +64,15 @@ Item {
 
         function openSaveDialog() {
             // The macOS dialog keeps its last folder and name; a fresh one proposes the name.
-            if (Qt.platform.os === "osx")
+            if (isMacOS)
                 fileDialogLoader.sourceComponent = undefined
-            fileDialogLoader.open(saveFileComponent.get(), dialog => {
-                // A preset not named yet is proposed under its label, as an empty name cannot be
-                // saved.
-                dialog.defaultName = settingsMediator.getCurrentEqName()
-                    || "EQ " + (currentEqIndex - firstCustomIndex + 1)
-            })
+            const dialog = fileDialogLoader.load(saveFileComponent.get()) as ItemEqSaveFileDialog
+            // A preset not named yet is proposed under its label, as an empty name cannot be saved.
+            dialog.defaultName = settingsMediator.getCurrentEqName() || "EQ " + (currentEqIndex - firstCustomIndex + 1)
+            fileDialogLoader.open(saveFileComponent.get())
         }
 
-        function loadFile(url) {
+        function loadFile(url: url) {
             if (!settingsMediator)
                 return
             if (settingsMediator.loadEqFromFile(url))
@@ -81,7 +81,7 @@ Item {
                 showMessage("warning.svg", qsTr("Load Failed"), qsTr("Failed to load file."))
         }
 
-        function saveFile(url, folder) {
+        function saveFile(url: url, folder: url) {
             if (!settingsMediator)
                 return
             if (settingsMediator.saveEqToFile(url, folder))
@@ -455,7 +455,10 @@ Item {
             title: qsTr("Reset Equalizer")
             text: qsTr("All frequencies will be set to 0 dB")
 
-            onPositiveClicked: internal.eqBandsModel?.resetEq()
+            onPositiveClicked: {
+                if (internal.eqBandsModel)
+                    internal.eqBandsModel.resetEq()
+            }
         }
     }
     // qmllint enable unqualified
@@ -485,7 +488,10 @@ Item {
         id: renameComponent
 
         DlgRenameEq {
-            onPositiveClicked: internal.settingsMediator?.setCustomEqName(index, customEqName)
+            onPositiveClicked: {
+                if (internal.settingsMediator)
+                    internal.settingsMediator.setCustomEqName(index, customEqName)
+            }
         }
     }
     // qmllint enable unqualified
@@ -498,7 +504,18 @@ Item {
         // Qt's own file dialog is shown in the window, not in the page: it closes with the page
         // (the headset leaves), or it would stay over the next screen and keep the next page's
         // dialog from opening.
-        Component.onDestruction: item?.close()
+        Component.onDestruction: closeDialog()
+
+        // Each file dialog is cast to its own type only, known by its component: a cast to the
+        // other one's type would load that file.
+        function closeDialog() {
+            if (!item)
+                return
+            if (openFileComponent.holds(sourceComponent))
+                (item as ItemEqOpenFileDialog).close()
+            else if (saveFileComponent.holds(sourceComponent))
+                (item as ItemEqSaveFileDialog).close()
+        }
     }
 
     // The file dialogs, each made on its first use (QtQuick.Dialogs is loaded then).
@@ -510,12 +527,12 @@ Item {
         target: fileDialogLoader.popup
 
         function onAccepted() {
-            const dialog = fileDialogLoader.popup
             if (openFileComponent.holds(fileDialogLoader.sourceComponent)) {
-                internal.loadFile(dialog.selectedFile)
+                internal.loadFile((fileDialogLoader.item as ItemEqOpenFileDialog).selectedFile)
                 return
             }
             // A typed name may come as a name in the folder shown rather than a file: URL.
+            const dialog = fileDialogLoader.item as ItemEqSaveFileDialog
             internal.saveFile(dialog.selectedFile, dialog.currentFolder)
         }
     }

@@ -21,7 +21,7 @@ Item {
     // notifications, whose bell stays usable over a dialog): loading the firmware dialog would
     // end that one, a factory reset's countdown or a pairing under way.
     function startFwUpdate() {
-        if (popupLoader.popup?.visible)
+        if (popupLoader.item && (popupLoader.item as ZelPopup).visible)
             return
         buttonUpdate.click()
     }
@@ -73,7 +73,7 @@ Item {
             }
         }
 
-        function timeToString(value) {
+        function timeToString(value: int): string {
             switch (value) {
             case UIKesSettingsMediator.Minutes_5:
                 return qsTr("5 min")
@@ -100,7 +100,7 @@ Item {
             }
         }
 
-        function vpLevelToString(value) {
+        function vpLevelToString(value: int): string {
             return value === 0 ? "0%" : Math.round((value + 1) * 6.25) + "%"
         }
 
@@ -112,6 +112,12 @@ Item {
                 return
             reportedFwUpdate = hasFwUpdate
             App.notificationsMediator.setFwUpdateAvailable(hasFwUpdate)
+        }
+
+        // The version chosen in the rollback menu; the headset may have left meanwhile.
+        function setRollbackFwIndex(index: int) {
+            if (fwMediator)
+                fwMediator.setRollbackFwIndex(index)
         }
 
         onKestrinTypeChanged: updateFwInfoLink()
@@ -429,7 +435,10 @@ Item {
         DlgFactoryReset {
             // The headset may have left in the moment before the click: its page goes with it,
             // and there is nothing to reset.
-            onPositiveClicked: internal.fwMediator?.factoryReset()
+            onPositiveClicked: {
+                if (internal.fwMediator)
+                    internal.fwMediator.factoryReset()
+            }
         }
     }
     // qmllint enable unqualified
@@ -457,10 +466,11 @@ Item {
             if (!internal.fwMediator)
                 return
             sourceComponent = rollbackMenuComponent
+            const menu = item as ZelMenuList
             const versions = internal.fwMediator.getRollbackFwVersions()
-            item.menuItems = versions
+            menu.menuItems = versions
             if (versions.length > 0)
-                item.popup()
+                menu.popup()
         }
     }
 
@@ -470,7 +480,7 @@ Item {
         ZelMenuList {
             objectName: "rollbackMenu"
 
-            onItemClicked: (index) => internal.fwMediator?.setRollbackFwIndex(index)
+            onItemClicked: (index) => internal.setRollbackFwIndex(index)
         }
     }
 }
