@@ -77,6 +77,11 @@ void UIKesEqBandsModel::resetEq()
     m_model.setEqBandsGains(std::vector<int>(m_rows.size(), 0));
 }
 
+bool UIKesEqBandsModel::setBandGain(int band, int gain)
+{
+    return setData(index(band), gain, gainRole);
+}
+
 void UIKesEqBandsModel::reset()
 {
     std::vector<DeviceData::KestrinEqBandParams> rows;

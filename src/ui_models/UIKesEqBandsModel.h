@@ -39,6 +39,9 @@ public:
 
     // Sets every band of the current custom preset to 0 dB.
     Q_INVOKABLE void resetEq();
+    // Sets the gain of one band of the current custom preset, as setData() with gainRole does:
+    // false for a built-in preset, a band out of range or a gain beyond the headset's range.
+    Q_INVOKABLE bool setBandGain(int band, int gain);
 
     // Reloads the rows for the device model's current preset.
     void reset();

@@ -35,4 +35,9 @@ void UINotificationsSortFilterModel::markAsSeen()
         setData(index(i, 0), QVariant(true), UINotificationsModel::isSeenRole);
 }
 
+void UINotificationsSortFilterModel::hideRow(int row)
+{
+    setData(index(row, 0), QVariant(true), UINotificationsModel::isHiddenRole);
+}
+
 } // namespace UIModels

@@ -15,6 +15,9 @@ public:
 
     // Marks every row the proxy shows as seen; rows filtered out keep their flag.
     Q_INVOKABLE void markAsSeen();
+    // Hides the row that the proxy lists at `row` (the user dismissed its card), which then leaves
+    // the list; a row outside the list changes nothing.
+    Q_INVOKABLE void hideRow(int row);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;

@@ -20,6 +20,7 @@ set(cases
     "Widgets/WidgetKesTabEq.qml|box.imageSource = |box.imageSorce = |does not have a property imageSorce for writing"
     "Widgets/WidgetKesTabEq.qml|dialog.defaultName = |dialog.defaultNam = |does not have a property defaultNam for writing"
     "Items/ItemPopupLoader.qml|sourceComponent = dlg|sourceComponnt = dlg|Cannot find name sourceComponnt"
+    "Popups/PopupNotifications.qml|notificationsModel.hideRow(row.index)|notificationsModel.hideRw(row.index)|Property \"hideRw\" not found on type \"UIModels::UINotificationsSortFilterModel\""
 )
 
 file(REMOVE_RECURSE "${WORK}")

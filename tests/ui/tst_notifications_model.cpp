@@ -120,6 +120,7 @@ private slots:
     void writesThatAreRefused();
     void newestFirstUpdatesOnTop();
     void markAsSeenOnlyShownRows();
+    void hideRowDismissesTheListedRow();
     void qmlReadsAndDismissesThroughTheProxy();
 };
 
@@ -491,6 +492,33 @@ void TestNotificationsModel::markAsSeenOnlyShownRows()
     QVERIFY(f.model.index(UINotificationsModel::AppUpdateId, 0).data(UINotificationsModel::isSeenRole).toBool());
     QVERIFY(!f.model.index(UINotificationsModel::FwUpdateId, 0).data(UINotificationsModel::isSeenRole).toBool());
     QCOMPARE(f.proxy.rowCount(), 3);
+}
+
+// What the drawer's cards call: the row is counted in the proxy's list, newest first.
+void TestNotificationsModel::hideRowDismissesTheListedRow()
+{
+    Fixture f;
+    Notification older = Text(1, "older");
+    older.createdAt = f.today.addDays(-3);
+    f.model.setNotifications({older, Text(2, "newer")});
+    f.model.setAppUpdate(true);
+    QCOMPARE(Shown(f.proxy), (QStringList{"app", "newer", "older"}));
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+
+    f.proxy.hideRow(2);
+    QCOMPARE(Shown(f.proxy), (QStringList{"app", "newer"}));
+    QVERIFY(f.model.getNotifications().at(0).hidden);
+    QVERIFY(!f.model.getNotifications().at(1).hidden);
+
+    f.proxy.hideRow(0);
+    QCOMPARE(Shown(f.proxy), QStringList{"newer"});
+    QVERIFY(f.model.index(UINotificationsModel::AppUpdateId, 0).data(UINotificationsModel::isHiddenRole).toBool());
+
+    changed.clear();
+    f.proxy.hideRow(1);
+    f.proxy.hideRow(-1);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(Shown(f.proxy), QStringList{"newer"});
 }
 
 void TestNotificationsModel::qmlReadsAndDismissesThroughTheProxy()

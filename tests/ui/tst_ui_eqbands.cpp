@@ -25,6 +25,8 @@ private slots:
     void customPresetWithAnotherBandCountResetsTheModel();
     void setData_data();
     void setData();
+    void setBandGain_data();
+    void setBandGain();
     void resetEqWritesZerosOnlyWhereNeeded();
     void updateBandSignalsTheGainOnly();
     void unknownRoleGivesNothing();
@@ -195,6 +197,45 @@ void TestUiEqBands::setData()
         QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{UIKesEqBandsModel::gainRole});
         // The write reaches the headset through the device model's queue.
         QTRY_COMPARE(m_device->headset().bands.at(uint8_t(preset)).at(size_t(row)).getGain(), value);
+    } else {
+        QCOMPARE(changed.count(), 0);
+    }
+    QCOMPARE(gains(), expected);
+}
+
+void TestUiEqBands::setBandGain_data()
+{
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<int>("band");
+    QTest::addColumn<int>("gain");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("custom") << 8 << 3 << -5 << true;
+    QTest::newRow("custom last band") << 8 << 9 << 12 << true;
+    QTest::newRow("custom gain too high") << 8 << 3 << 13 << false;
+    QTest::newRow("band past the last") << 8 << 10 << 4 << false;
+    QTest::newRow("negative band") << 8 << -1 << 4 << false;
+    QTest::newRow("built-in") << 3 << 3 << 4 << false;
+}
+
+// What the page's band sliders call: the same write as setData() with gainRole, by band number.
+void TestUiEqBands::setBandGain()
+{
+    QFETCH(int, preset);
+    QFETCH(int, band);
+    QFETCH(int, gain);
+    QFETCH(bool, accepted);
+
+    selectPreset(preset);
+    QList<int> expected = gains();
+    QSignalSpy changed(m_bands, &QAbstractItemModel::dataChanged);
+
+    QCOMPARE(m_bands->setBandGain(band, gain), accepted);
+
+    if (accepted) {
+        expected[band] = gain;
+        QCOMPARE(changed.count(), 1);
+        QTRY_COMPARE(m_device->headset().bands.at(uint8_t(preset)).at(size_t(band)).getGain(), gain);
     } else {
         QCOMPARE(changed.count(), 0);
     }

@@ -40,7 +40,7 @@ ZelDrawer {
 
         onNotificationsModelChanged: internal.updateRowCount()
 
-        function updateClicked(type) {
+        function updateClicked(type: int) {
             if (type === UINotificationsModel.FwUpdate) {
                 root.close()
                 root.fwUpdateClicked()
@@ -188,16 +188,29 @@ ZelDrawer {
             delegate: Loader {
                 id: row
 
-                required property var model
                 required property int typeRole
                 required property string dataRole
                 required property string linkRole
-                required property var dateRole
+                required property date dateRole
                 required property bool isSeenRole
                 required property int index
 
                 width: ListView.view ? ListView.view.width : 0
                 sourceComponent: row.typeRole === UINotificationsModel.Image ? imageCard : textCard
+
+                // A card's hiding is wired here rather than in its component, which is unbound (see
+                // below), so that the lint knows the row. The drawer's ids are as far beyond the
+                // lint's sight from here: the list is reached through App.
+                onLoaded: {
+                    if (row.typeRole === UINotificationsModel.Image)
+                        (row.item as ItemNotificationImage).hide.connect(row.hideRow)
+                    else
+                        (row.item as ItemNotificationText).hide.connect(row.hideRow)
+                }
+
+                function hideRow() {
+                    App.notificationsMediator.notificationsModel.hideRow(row.index)
+                }
 
                 // A button of the card focused from the keyboard brings the card into sight. The
                 // list clips what lies beyond it: Tab would walk into cards out of sight, where
@@ -242,7 +255,6 @@ ZelDrawer {
                         // it would show the day before.
                         date: row.dateRole ? Qt.formatDate(row.dateRole, "dd MMM yyyy") : ""
 
-                        onHide: row.model.isHiddenRole = true
                         onUpdateClicked: internal.updateClicked(row.typeRole)
                     }
                 }
@@ -261,8 +273,6 @@ ZelDrawer {
 
                         source: tempUrl.startsWith("https://") ? tempUrl : ""
                         link: row.linkRole
-
-                        onHide: row.model.isHiddenRole = true
                     }
                 }
                 // qmllint enable unqualified

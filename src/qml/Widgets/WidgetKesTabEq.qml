@@ -232,12 +232,13 @@ Item {
                         // qmllint disable unqualified
                         delegate: ZelButtonPreset {
                             required property int index
-                            // The row's display text (a button's own "display" is its icon mode).
-                            required property var model
+                            // The row's text, by its edit role: the display role's name is the
+                            // button's own "display", its icon mode.
+                            required property string edit
 
                             readonly property int eqIndex: index + internal.firstCustomIndex
                             readonly property string eqName: "EQ " + (index + 1)
-                            readonly property string customName: model.display ?? ""
+                            readonly property string customName: edit
 
                             objectName: "preset" + eqIndex
                             y: customList.rowY(index)
@@ -352,7 +353,6 @@ Item {
                             required property int index
                             required property int freqRole
                             required property int gainRole
-                            required property var model
 
                             readonly property bool isNotLastBand: index !== bandRepeater.count - 1
 
@@ -382,7 +382,8 @@ Item {
 
                                 onImplicitWidthChanged: bandGroup.fit()
                                 onMoved: {
-                                    bandGroup.model.gainRole = value
+                                    if (internal.eqBandsModel)
+                                        internal.eqBandsModel.setBandGain(bandGroup.index, value)
                                     value = Qt.binding(() => bandGroup.gainRole)
                                 }
                             }
