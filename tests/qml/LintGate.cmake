@@ -21,6 +21,8 @@ set(cases
     "Widgets/WidgetKesTabEq.qml|dialog.defaultName = |dialog.defaultNam = |does not have a property defaultNam for writing"
     "Items/ItemPopupLoader.qml|sourceComponent = dlg|sourceComponnt = dlg|Cannot find name sourceComponnt"
     "Popups/PopupNotifications.qml|notificationsModel.hideRow(row.index)|notificationsModel.hideRw(row.index)|Property \"hideRw\" not found on type \"UIModels::UINotificationsSortFilterModel\""
+    "Widgets/WidgetKesMenu.qml|model.category === UIModel.Hardware|model.categoryy === UIModel.Hardware|Property \"categoryy\" not found on type \"UIModels::UIKestrinModel\""
+    "Dialogs/DlgAppUpdate.qml|updateTimer.startProgress()|updateTimer.startProgres()|Property \"startProgres\" not found on type \"Timer\""
 )
 
 file(REMOVE_RECURSE "${WORK}")

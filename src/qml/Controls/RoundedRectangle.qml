@@ -54,7 +54,7 @@ Item {
                 && corners.every(([corner, onSquareSide]) => corner === 0 ? onSquareSide : corner === largest)
         }
 
-        function bounded(radius) {
+        function bounded(radius: real): real {
             return Math.min(Math.max(0, radius), maxRadius)
         }
     }

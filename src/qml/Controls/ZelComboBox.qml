@@ -32,6 +32,7 @@ T.ComboBox {
     delegate: T.ItemDelegate {
         id: row
 
+        // The row's data, whatever the model: untyped, its roles are known only when it is made.
         required property var model
         required property int index
 

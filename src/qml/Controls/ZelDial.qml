@@ -56,7 +56,7 @@ T.Dial {
         // rounded down, so the one that is already shown keeps the value where it is: set from
         // it, the value would move down to the figure (a level 7 of 15 shows 46, and 46 % of 15
         // is 6.9, which a screen writes as 6), each time a figure is opened and left as it was.
-        function setTextValue(value) {
+        function setTextValue(value: real) {
             if (value !== internal.textValue)
                 control.value = control.from + value / control.textLimit * (control.to - control.from)
             control.moved()
@@ -64,7 +64,7 @@ T.Dial {
 
         // Ends an edit of a figure. A text that is no number (an emptied field) changes
         // nothing: writing the minimum for it would send a value the user never chose.
-        function finishEdit(input, isLeft) {
+        function finishEdit(input: ItemDialTextInput, isLeft: bool) {
             const typed = parseInt(input.text, 10)
             if (!isNaN(typed) && control.textLimit > 0) {
                 if (isLeft)
@@ -84,7 +84,7 @@ T.Dial {
 
         // Position (0 to 1) for a point in the dial's coordinates, from its angle around the
         // centre; the gap at the bottom maps to the nearer end.
-        function positionAt(x, y) {
+        function positionAt(x: real, y: real): real {
             const dx = x - centerX
             const dy = centerY - y
             const degrees = (dx || dy) ? Math.atan2(dx, dy) * 180 / Math.PI : 0
@@ -92,7 +92,7 @@ T.Dial {
             return Math.max(0, Math.min(1, position))
         }
 
-        function snapPosition(position) {
+        function snapPosition(position: real): real {
             const range = control.to - control.from
             if (range === 0 || control.stepSize === 0)
                 return position
@@ -104,7 +104,7 @@ T.Dial {
         // a jump across half the scale below the centre is the mouse passing through the gap
         // between the ends, not a wish to jump to the other end, and is ignored (as the
         // template does).
-        function moveTo(x, y, dragging, released) {
+        function moveTo(x: real, y: real, dragging: bool, released: bool) {
             const oldPosition = control.position
             let position = positionAt(x, y)
             if (control.snapMode === T.Dial.SnapAlways || (released && control.snapMode === T.Dial.SnapOnRelease))

@@ -79,7 +79,7 @@ ZelPopupDialog {
 
         // Whether `focused` is the popup itself or its content item, left with the focus of a
         // button that was turned off.
-        function holdsContent(focused) {
+        function holdsContent(focused: Item): bool {
             for (let item = mainLayout.parent; item; item = item.parent) {
                 if (item === focused)
                     return true
@@ -90,7 +90,7 @@ ZelPopupDialog {
         }
 
         // Whether `focused` is a control of the dialog that is off or hidden.
-        function isOffButton(focused) {
+        function isOffButton(focused: Item): bool {
             for (let item = focused; item; item = item.parent) {
                 if (item === mainLayout)
                     return !focused.enabled || !isShown(focused)
@@ -98,7 +98,7 @@ ZelPopupDialog {
             return false
         }
 
-        function isShown(item) {
+        function isShown(item: Item): bool {
             for (; item && item !== mainLayout; item = item.parent) {
                 if (!item.visible)
                     return false

@@ -9,7 +9,8 @@ import Velmor
 Rectangle {
     id: ring
 
-    // A control of the templates, or a text field.
+    // A control of the templates, or a text field: untyped, as the two share no type that has
+    // focusReason.
     required property var control
     // How far the ring stands outside the item it fills.
     property real spread: 3

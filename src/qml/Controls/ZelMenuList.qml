@@ -8,6 +8,8 @@ import QtQuick.Templates as T
 T.Menu {
     id: control
 
+    // A plain array: Qt 6.4 leaves a typed list empty when it comes as an initial property (of
+    // createObject(), say).
     property var menuItems: []
 
     signal itemClicked(int index)

@@ -64,6 +64,42 @@ ZelDialogBox {
 
     onAboutToShow: internal.status = DlgAppUpdate.Intro
 
+    Timer {
+        id: updateTimer
+
+        readonly property real maxProgress: 200
+        property int progress: 0
+
+        function startProgress() {
+            progress = 0
+            if (!internal.appMediator.proceedUpdate()) {
+                internal.status = DlgAppUpdate.Fail
+                return
+            }
+            // proceedUpdate() may already have moved the step on through a status change.
+            if (internal.isUpdatingProcess)
+                restart()
+        }
+
+        objectName: "updateTimer"
+        interval: 100
+        repeat: true
+        triggeredOnStart: false
+
+        onTriggered: {
+            if (progress < maxProgress)
+                progress += 1
+            if (internal.status === DlgAppUpdate.Installing || internal.status === DlgAppUpdate.Fail) {
+                stop()
+                internal.continueDlg()
+            } else if (internal.status === DlgAppUpdate.Downloading
+                       && internal.updateStatus === UIAppMediator.Failed) {
+                stop()
+                internal.continueDlg()
+            }
+        }
+    }
+
     QtObject {
         id: internal
 
@@ -74,45 +110,11 @@ ZelDialogBox {
         property int status: DlgAppUpdate.Intro
         readonly property real updateProgress: updateTimer.progress / updateTimer.maxProgress
 
-        readonly property var updateTimer: Timer {
-            readonly property real maxProgress: 200
-            property int progress: 0
-
-            function startProgress() {
-                progress = 0
-                if (!internal.appMediator.proceedUpdate()) {
-                    internal.status = DlgAppUpdate.Fail
-                    return
-                }
-                // proceedUpdate() may already have moved the step on through a status change.
-                if (internal.isUpdatingProcess)
-                    restart()
-            }
-
-            objectName: "updateTimer"
-            interval: 100
-            repeat: true
-            triggeredOnStart: false
-
-            onTriggered: {
-                if (progress < maxProgress)
-                    progress += 1
-                if (internal.status === DlgAppUpdate.Installing || internal.status === DlgAppUpdate.Fail) {
-                    stop()
-                    internal.continueDlg()
-                } else if (internal.status === DlgAppUpdate.Downloading
-                           && internal.updateStatus === UIAppMediator.Failed) {
-                    stop()
-                    internal.continueDlg()
-                }
-            }
-        }
-
-        readonly property var iconNames: ["update.svg", "update.svg", "update.svg", "success.svg", "error.svg"]
-        readonly property var titles: [qsTr("App Update"), qsTr("App Update"), qsTr("App Update"),
+        readonly property list<string> iconNames: ["update.svg", "update.svg", "update.svg", "success.svg", "error.svg"]
+        readonly property list<string> titles: [qsTr("App Update"), qsTr("App Update"), qsTr("App Update"),
             qsTr("App Update Complete"), qsTr("App Update Failed")]
         readonly property string inProgressText: qsTr("Update in progress. Do not close Velmor App during this process.")
-        readonly property var texts: [
+        readonly property list<string> texts: [
             qsTr("A new version of the Velmor App is available. Download and Install?"),
             inProgressText,
             inProgressText,

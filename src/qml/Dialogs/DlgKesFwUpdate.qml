@@ -130,7 +130,7 @@ ZelDialogBox {
         property bool skippingDongle: false
         property bool holdsClosingBlock: false
 
-        // Indexed by step; [update, rollback].
+        // Indexed by step; [update, rollback]: lists of lists, which no typed list holds.
         readonly property var titles: [
             [qsTr("Skipping Dongle Update"), qsTr("Skipping Dongle Rollback")],
             [qsTr("Firmware Update"), qsTr("Firmware Rollback")],
@@ -141,8 +141,8 @@ ZelDialogBox {
             [qsTr("Firmware Update Failed"), qsTr("Firmware Rollback Failed")],
             [qsTr("Low Battery Warning"), qsTr("Low Battery Warning")]
         ]
-        readonly property var skippingText: qsTr("<b>Note</b>: If using a dongle in the future, dongle and headset firmware must match.")
-        readonly property var lowBatteryText: qsTr("Please ensure that your device is charged to %1% or more before initiating the firmware update.").arg(batteryThreshold)
+        readonly property string skippingText: qsTr("<b>Note</b>: If using a dongle in the future, dongle and headset firmware must match.")
+        readonly property string lowBatteryText: qsTr("Please ensure that your device is charged to %1% or more before initiating the firmware update.").arg(batteryThreshold)
         readonly property var texts: [
             [skippingText, skippingText],
             [qsTr("To begin the update process, ensure the dongle is plugged into your computer and verify the headset is not plugged in.<br><br><b>Note</b>: Stop all audio to ensure successful update."),
@@ -168,7 +168,7 @@ ZelDialogBox {
             : status === DlgKesFwUpdate.Fail || status === DlgKesFwUpdate.LowBattery ? "error.svg"
             : "update.svg"
 
-        function setStatus(newStatus) {
+        function setStatus(newStatus: int) {
             status = newStatus
             updateDialog()
         }
@@ -219,7 +219,7 @@ ZelDialogBox {
             return true
         }
 
-        function install(remote, updatingStep) {
+        function install(remote: bool, updatingStep: int) {
             if (!checkBatteryLevel())
                 return
             const started = fwMediator.installFw(remote) === UIKesFwMediator.Started

@@ -94,7 +94,7 @@ ZelDialogBox {
 
         onStatusChanged: updateDialog()
 
-        function setPage(icon, title, text, continueText, cancelShown) {
+        function setPage(icon: string, title: string, text: string, continueText: string, cancelShown: bool) {
             root.imageSource = icon === "" ? "" : iconPath + icon
             root.title = title
             if (text !== "")

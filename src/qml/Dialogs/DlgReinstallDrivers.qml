@@ -60,7 +60,8 @@ ZelDialogBox {
 
         onStatusChanged: updateDialog()
 
-        function setPage(icon, title, text, continueText, continueShown, continueEnabled, cancelShown, awaiting) {
+        function setPage(icon: string, title: string, text: string, continueText: string, continueShown: bool,
+                         continueEnabled: bool, cancelShown: bool, awaiting: bool) {
             root.imageSource = icon === "" ? "" : iconPath + icon
             root.title = title
             root.text = text

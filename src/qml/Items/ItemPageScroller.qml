@@ -52,18 +52,18 @@ Flickable {
     onWidthChanged: contentX = clampX(contentX)
     onHeightChanged: contentY = clampY(contentY)
 
-    function clampX(x) {
+    function clampX(x: real): real {
         return Math.max(0, Math.min(x, contentWidth - width))
     }
 
-    function clampY(y) {
+    function clampY(y: real): real {
         return Math.max(0, Math.min(y, contentHeight - height))
     }
 
     // Brings the item, a part of the page, wholly into sight where it can be. An item larger than
     // the room stays where it is while a part of it shows (a band slider that a click has just
     // focused must not move under the pointer); out of sight, it shows its top-left part.
-    function bringIntoSight(item) {
+    function bringIntoSight(item: Item) {
         const box = item.mapToItem(root.contentItem, 0, 0, item.width, item.height)
         contentX = clampX(sightStart(box.x, box.width, contentX, width))
         contentY = clampY(sightStart(box.y, box.height, contentY, height))
@@ -71,7 +71,7 @@ Flickable {
 
     // Where the room's side of `length` starts, now at `start`, so that the span of `size` from
     // `from` is in sight along it.
-    function sightStart(from, size, start, length) {
+    function sightStart(from: real, size: real, start: real, length: real): real {
         if (size + 2 * focusMargin > length) {
             const partlyInSight = from + size > start && from < start + length
             return partlyInSight ? start : from - focusMargin
@@ -83,11 +83,11 @@ Flickable {
         return start
     }
 
-    function isLayout(item) {
+    function isLayout(item: Item): bool {
         return item instanceof ColumnLayout || item instanceof RowLayout || item instanceof GridLayout
     }
 
-    function holds(item) {
+    function holds(item: Item): bool {
         for (let parentItem = item; parentItem; parentItem = parentItem.parent) {
             if (parentItem === root.contentItem)
                 return true
@@ -108,11 +108,11 @@ Flickable {
     }
 
     // One notch of the wheel (120) moves three lines of about 20 pixels.
-    function wheelAcross(delta) {
+    function wheelAcross(delta: real) {
         contentX = clampX(contentX - delta / 2)
     }
 
-    function wheelDown(delta) {
+    function wheelDown(delta: real) {
         contentY = clampY(contentY - delta / 2)
     }
 

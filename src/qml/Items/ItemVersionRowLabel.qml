@@ -30,9 +30,9 @@ Item {
         id: internal
 
         readonly property string imagePath: App.theme.resourcesPath + "images/status/connection/"
-        readonly property var color: [App.theme.colorTextHighlighted, App.theme.colorStatusAvailable,
+        readonly property list<color> color: [App.theme.colorTextHighlighted, App.theme.colorStatusAvailable,
                                       App.theme.colorStatusNotConnected]
-        readonly property var image: ["normal.svg", "available.svg", "not-connected.svg"]
+        readonly property list<string> image: ["normal.svg", "available.svg", "not-connected.svg"]
         // A status outside the known values is shown as Normal.
         readonly property int shownStatus: root.status >= 0 && root.status < internal.image.length
                                            ? root.status : ItemVersionRowLabel.Normal

@@ -52,7 +52,7 @@ Item {
         }
     }
 
-    function setGeometry(x, y, width, height) {
+    function setGeometry(x: real, y: real, width: real, height: real) {
         frame.window.x = x
         frame.window.y = y
         frame.window.width = width
@@ -92,7 +92,7 @@ Item {
     // screen's available area at the given device pixel ratio: the area is the screen's pixels
     // divided by the ratio and rounded (911 for 1366 pixels at 1.5), and a window of that length
     // would take more pixels than there are (1367).
-    function fittingLength(length, ratio) {
+    function fittingLength(length: real, ratio: real): real {
         const leastPixels = Math.ceil((length - 0.5) * ratio - 1e-9)
         let fitting = Math.floor(leastPixels / ratio + 1e-9)
         while (fitting > 0 && Math.round(fitting * ratio) > leastPixels)
@@ -102,7 +102,7 @@ Item {
 
     // The window's geometry at the start of a resize, with the pointer moved by (dx, dy) from
     // where it was pressed, kept at the minimum size with the opposite edges in place.
-    function resizeByHand(edges, start, dx, dy) {
+    function resizeByHand(edges: int, start: rect, dx: real, dy: real) {
         let x = start.x
         let y = start.y
         let width = start.width

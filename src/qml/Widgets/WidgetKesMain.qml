@@ -16,9 +16,10 @@ RoundedRectangle {
     // offered); a page still being built has it pressed once built.
     function startFwUpdate() {
         menu.currentIndex = 4
-        const page = productSettingsLoader.item as WidgetKesTabProductSettings
-        if (page)
-            page.startFwUpdate()
+        // The loader's item, once there, is the Settings page. Not a test of the cast itself:
+        // Qt 6.4 compiles that wrongly ahead of time.
+        if (productSettingsLoader.item)
+            (productSettingsLoader.item as WidgetKesTabProductSettings).startFwUpdate()
         else
             internal.fwUpdateAsked = true
     }
@@ -40,39 +41,41 @@ RoundedRectangle {
                                          || productSettingsLoader.status === Loader.Loading
         property bool fwUpdateAsked: false
 
-        function pageWanted(index) {
+        function pageWanted(index: int): bool {
             return index === menu.currentIndex || index <= pagesUpTo
         }
 
-        function isBuilt(page) {
-            return page !== null && (!(page instanceof Loader) || page.status === Loader.Ready)
+        // Whether the page at `index` is there and built; a page without a loader is built.
+        function isBuilt(index: int): bool {
+            if (index < 0 || index >= pages.children.length)
+                return false
+            const page = pages.children[index]
+            return !(page instanceof Loader) || (page as Loader).status === Loader.Ready
         }
 
         // The page on view follows the menu once the chosen page is built; until then the one
         // before stays, so that no page is ever on view half-built.
         function followMenu() {
-            const chosen = pages.children[menu.currentIndex] ?? null
-            const shown = pages.children[pages.currentIndex] ?? null
-            if (isBuilt(chosen) || !isBuilt(shown))
+            if (isBuilt(menu.currentIndex) || !isBuilt(pages.currentIndex))
                 pages.currentIndex = menu.currentIndex
         }
 
         // A page once built stays: its loader's binding gives way to its value.
-        function pageBuilt(page) {
+        function pageBuilt(page: Loader) {
             page.active = true
             followMenu()
+            if (!fwUpdateAsked || !productSettingsLoader.item)
+                return
+            fwUpdateAsked = false
             const settings = productSettingsLoader.item as WidgetKesTabProductSettings
-            if (fwUpdateAsked && settings) {
-                fwUpdateAsked = false
-                settings.startFwUpdate()
-            }
+            settings.startFwUpdate()
         }
     }
 
     Timer {
         interval: 1
         repeat: true
-        running: root.enabled && !internal.building && internal.isBuilt(pages.children[pages.currentIndex] ?? null)
+        running: root.enabled && !internal.building && internal.isBuilt(pages.currentIndex)
                  && internal.pagesUpTo < pages.children.length - 1
         onTriggered: ++internal.pagesUpTo
     }

@@ -45,11 +45,11 @@ RoundedRectangle {
         readonly property UIKestrinModel uiModel: App.uiModel as UIKestrinModel
         readonly property bool isFullHw: isFullHardware(uiModel)
 
-        readonly property var menuItemIcon: ["sound.svg", "equalizer.svg", "microphone.svg",
+        readonly property list<string> menuItemIcon: ["sound.svg", "equalizer.svg", "microphone.svg",
             "head-tracking.svg", "product-settings.svg", "support.svg"]
-        readonly property var menuItemText: [qsTr("Sound"), qsTr("Equalizer"), qsTr("Microphone"),
+        readonly property list<string> menuItemText: [qsTr("Sound"), qsTr("Equalizer"), qsTr("Microphone"),
             qsTr("Head Tracking"), qsTr("Settings"), qsTr("Support")]
-        readonly property var menuItemVisible: [true, true, false, false, true, true]
+        readonly property list<bool> menuItemVisible: [true, true, false, false, true, true]
 
         // Texts stay while the width animates, so a collapsing menu clips them instead of
         // dropping them at the first frame.
@@ -60,12 +60,13 @@ RoundedRectangle {
         // keeps its first page for that headset.
         function checkFwOnlyTab() {
             // Read afresh: when the model changes, this may run before isFullHw follows it.
-            if (uiModel?.type === UIModel.Kestrin && !isFullHardware(uiModel) && root.currentIndex !== 4)
+            if (uiModel !== null && uiModel.type === UIModel.Kestrin && !isFullHardware(uiModel) && root.currentIndex !== 4)
                 root.currentIndex = 4
         }
 
-        function isFullHardware(model) {
-            return model?.category === UIModel.Hardware && !(model?.fwMediator?.isFwOnly ?? true)
+        function isFullHardware(model: UIKestrinModel): bool {
+            return model !== null && model.category === UIModel.Hardware && model.fwMediator !== null
+                   && !model.fwMediator.isFwOnly
         }
 
         onIsFullHwChanged: checkFwOnlyTab()
@@ -146,8 +147,14 @@ RoundedRectangle {
         Item {
             id: entries
 
-            function shownBefore(index) {
-                return internal.menuItemVisible.slice(0, index).filter(shown => shown).length
+            // Plain `var` counters, for the reason given at ItemVerticalGraduation.isMajor().
+            function shownBefore(index: int): int {
+                var shown = 0
+                for (var i = 0; i < index; ++i) {
+                    if (internal.menuItemVisible[i])
+                        ++shown
+                }
+                return shown
             }
 
             Layout.fillWidth: true

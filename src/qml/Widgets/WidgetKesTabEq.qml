@@ -31,7 +31,7 @@ Item {
         readonly property bool isFullHw: isHardware && uiModel.fwMediator !== null && !uiModel.fwMediator.isFwOnly
         readonly property bool isEqCustom: eqBandsModel ? eqBandsModel.isEqCustom : false
 
-        readonly property var builtInPresets: ["Velmor", "Treble Boost", "Bass Boost", "Immersive",
+        readonly property list<string> builtInPresets: ["Velmor", "Treble Boost", "Bass Boost", "Immersive",
             "Competition", "Footsteps"]
         readonly property int firstBuiltInIndex: 1
         readonly property int firstCustomIndex: 7
@@ -419,7 +419,7 @@ Item {
         required property int count
         readonly property int spacing: 4
 
-        function rowY(index) {
+        function rowY(index: int): real {
             return index * (App.theme.controlButtonHeight + spacing)
         }
 

@@ -33,7 +33,7 @@ Item {
         // Shown in per cent of the headset's own range; no range read yet shows 0.
         readonly property int sidetoneLevel: maxSidetoneLevel > 0
                                              ? Math.floor(100 * sidetoneLevelValue / maxSidetoneLevel) : 0
-        readonly property var ancModes: settingsMediator ? settingsMediator.ancModes : []
+        readonly property list<string> ancModes: settingsMediator ? settingsMediator.ancModes : []
         readonly property int ancIndex: settingsMediator ? settingsMediator.ancIndex : -1
         readonly property int micFilter: settingsMediator ? settingsMediator.micFilter : -1
         readonly property int tileMinimumWidth: 280

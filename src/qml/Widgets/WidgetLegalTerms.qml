@@ -27,7 +27,7 @@ RoundedRectangle {
     QtObject {
         id: internal
 
-        readonly property var bullets: [
+        readonly property list<string> bullets: [
             qsTr("You must be 13 or older to use the Velmor App."),
             qsTr("We do not collect personal information."),
             qsTr("We only track app usage and connected Velmor product activity.")

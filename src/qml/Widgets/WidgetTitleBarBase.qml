@@ -17,9 +17,9 @@ ZelTitleBar {
 
     // The button table, in the order in which the buttons stand from left to right: the image
     // file, the TitleBarButton value and the accessible name of each.
-    property var images: []
-    property var events: []
-    property var names: []
+    property list<string> images: []
+    property list<int> events: []
+    property list<string> names: []
 
     RowLayout {
         id: mainLayout

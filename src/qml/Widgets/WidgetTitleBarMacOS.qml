@@ -12,8 +12,8 @@ WidgetTitleBarBase {
     QtObject {
         id: internal
 
-        readonly property var customImages: ["settings.svg", "bell.svg"]
-        readonly property var customEvents: [ZelTitleBar.Settings, ZelTitleBar.Notifications]
-        readonly property var names: [qsTr("Settings"), qsTr("Notifications")]
+        readonly property list<string> customImages: ["settings.svg", "bell.svg"]
+        readonly property list<int> customEvents: [ZelTitleBar.Settings, ZelTitleBar.Notifications]
+        readonly property list<string> names: [qsTr("Settings"), qsTr("Notifications")]
     }
 }

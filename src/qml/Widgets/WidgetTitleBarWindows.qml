@@ -12,10 +12,10 @@ WidgetTitleBarBase {
     QtObject {
         id: internal
 
-        readonly property var images: ["settings.svg", "bell.svg", "minimize.svg", "zoom.svg", "close.svg"]
-        readonly property var events: [ZelTitleBar.Settings, ZelTitleBar.Notifications, ZelTitleBar.Minimize,
+        readonly property list<string> images: ["settings.svg", "bell.svg", "minimize.svg", "zoom.svg", "close.svg"]
+        readonly property list<int> events: [ZelTitleBar.Settings, ZelTitleBar.Notifications, ZelTitleBar.Minimize,
             ZelTitleBar.Maximize, ZelTitleBar.Close]
-        readonly property var names: [qsTr("Settings"), qsTr("Notifications"), qsTr("Minimize"),
+        readonly property list<string> names: [qsTr("Settings"), qsTr("Notifications"), qsTr("Minimize"),
             qsTr("Maximize"), qsTr("Close")]
     }
 }
