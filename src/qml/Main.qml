@@ -23,17 +23,7 @@ Window {
     color: App.theme.colorTransparent
     flags: internal.flags
 
-    onClosing: (close) => {
-        if (internal.minimizeToTray && !internal.quitting) {
-            root.hide()
-            close.accepted = false
-        } else if (internal.isClosingBlocked()) {
-            close.accepted = false
-        } else {
-            // The last window closes, so the application ends.
-            internal.quitting = true
-        }
-    }
+    onClosing: (close) => { close.accepted = internal.closeRequested() }
 
     QtObject {
         id: internal
@@ -92,6 +82,22 @@ Window {
         }
 
         function isClosingBlocked() { return App.appMediator ? App.appMediator.isClosingBlocked() : false }
+
+        // A close request: hides the window to the tray while that option is on, is refused while
+        // closing is blocked, and otherwise lets the window close. Whether it closes. A named
+        // function, not the arrow function at the handler (whose event has no type that the lint
+        // knows), so that the lint checks it.
+        function closeRequested(): bool {
+            if (minimizeToTray && !quitting) {
+                root.hide()
+                return false
+            }
+            if (isClosingBlocked())
+                return false
+            // The last window closes, so the application ends.
+            quitting = true
+            return true
+        }
 
         // Named functions, not arrow functions at the connections, so that the lint checks them.
         function acceptLegalTerms() {

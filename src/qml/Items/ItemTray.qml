@@ -30,7 +30,10 @@ Item {
                 systemTrayIcon.menu = trayMenu
         }
 
-        onActivated: (reason) => {
+        onActivated: (reason) => activate(reason)
+
+        // A named function, not an arrow function at the handler, so that the lint checks it.
+        function activate(reason: int) {
             root.activateRequested()
             if (reason === Platform.SystemTrayIcon.Context) {
                 if (!root.isMacOS)

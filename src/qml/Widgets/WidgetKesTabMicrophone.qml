@@ -27,6 +27,11 @@ Item {
         readonly property int kestrinType: uiModel ? uiModel.kestrinType : UIKestrinModel.None
         readonly property int micLevel: settingsMediator ? settingsMediator.micLevel : 0
         readonly property int micFilter: settingsMediator ? settingsMediator.micFilter : -1
+
+        // A named function, not an arrow function at the handler, so that the lint checks it.
+        function setMicFilter(level: int) {
+            settingsMediator.micFilter = level
+        }
     }
 
     ColumnLayout {
@@ -130,7 +135,7 @@ Item {
                     kestrinType: internal.kestrinType
                     level: internal.micFilter
 
-                    onLevelClicked: (level) => internal.settingsMediator.micFilter = level
+                    onLevelClicked: (level) => internal.setMicFilter(level)
                 }
             }
 

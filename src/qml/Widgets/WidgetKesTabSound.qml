@@ -39,6 +39,11 @@ Item {
         readonly property int tileMinimumWidth: 280
         // Room kept above and below a tile's content: a page scrolls rather than cut it.
         readonly property int tilePadding: 24
+
+        // A named function, not an arrow function at the handler, so that the lint checks it.
+        function setMicFilter(level: int) {
+            settingsMediator.micFilter = level
+        }
     }
 
     ColumnLayout {
@@ -223,7 +228,7 @@ Item {
                         level: internal.micFilter
                         Layout.fillWidth: true
 
-                        onLevelClicked: (level) => internal.settingsMediator.micFilter = level
+                        onLevelClicked: (level) => internal.setMicFilter(level)
                     }
                 }
             }
