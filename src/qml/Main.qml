@@ -184,7 +184,9 @@ Window {
             opacity: internal.contentShown ? 1 : 0
             enabled: internal.contentShown
             anchors.fill: parent
-            anchors.margins: mainRect.border.width
+            // On whole pixels of the screen: on a scaled one, a content area starting mid-pixel
+            // leaves a pixel column between the side menu's and the page's clips unpainted.
+            anchors.margins: Math.ceil(mainRect.border.width * Screen.devicePixelRatio) / Screen.devicePixelRatio
             spacing: 0
 
             Loader {
