@@ -135,14 +135,35 @@ Window {
     // The application's first-frame event: what the first frame does not need waits for it.
     Component.onCompleted: App.watchFirstFrame(root)
 
-    // Polls until the title bar is whole (its pictures decode apart and tell no one when done),
-    // then waits 100 ms at most, without polling, for the screen being built.
+    // The title bar is looked at once loaded and set up, then again each time what it waited for
+    // (a loader still loading, a picture decoding on a thread of its own) changes status, until
+    // it is whole.
+    WholenessWatch {
+        id: titleBarWatch
+
+        function lookAtTitleBar() {
+            if (!internal.titleBarWhole && titleBarLoader.status === Loader.Ready)
+                internal.titleBarWhole = titleBarWatch.look(titleBarLoader.item as Item)
+        }
+
+        onProgressed: titleBarWatch.lookAtTitleBar()
+    }
+
+    Connections {
+        target: titleBarLoader
+
+        // After the loader's own handler, which sets the title bar up: that one was connected
+        // first, as the loader was made.
+        function onLoaded() {
+            titleBarWatch.lookAtTitleBar()
+        }
+    }
+
+    // Once the title bar is whole, the window waits 100 ms at most for the screen being built.
     Timer {
-        interval: internal.titleBarWhole ? 100 : 1
-        repeat: !internal.titleBarWhole
-        running: !internal.contentShown && titleBarLoader.status === Loader.Ready
-        onTriggered: internal.titleBarWhole ? internal.showContent()
-                                            : (internal.titleBarWhole = mainLoader.isWhole(titleBarLoader.item))
+        interval: 100
+        running: internal.titleBarWhole && !internal.contentShown
+        onTriggered: internal.showContent()
     }
 
     // The tray icon and its menu come with the application's first-frame event (which also comes
