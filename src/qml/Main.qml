@@ -61,7 +61,8 @@ Window {
         readonly property bool isFrameless: !isWindows && !isMacOS
         // Added, not or-ed, for the reason given at the resize areas (ItemWindowChrome).
         readonly property int flags: isFrameless ? Qt.Window + Qt.FramelessWindowHint : Qt.Window
-        readonly property Component titleBarComponent: isMacOS ? titleBarMacOSComponent.get() : titleBarWindowsComponent.get()
+        readonly property ItemLazyComponent titleBarFile: isMacOS ? titleBarMacOSComponent : titleBarWindowsComponent
+        readonly property Component titleBarComponent: titleBarFile ? titleBarFile.component : null
 
         // The window is shown once the title bar is whole, never without it; the content area below
         // it is empty until its first screen is whole. Neither is ever reset.
@@ -237,12 +238,21 @@ Window {
 
                 readonly property UIModel uiModel: App.uiModel
                 readonly property int modelType: uiModel ? uiModel.type : UIModel.Unknown
-                readonly property Component screen: !internal.legalTermsAccepted ? legalTermsComponent.get()
-                                                    : !uiModel ? emptyComponent
-                                                    : modelType === UIModel.Kestrin ? kestrinComponent.get()
-                                                    : modelType === UIModel.Solvarine ? solvarineComponent.get()
-                                                    : App.deviceSearchDone ? noDeviceComponent.get()
-                                                    : emptyComponent
+                // The file of the screen to show; null for the empty one.
+                readonly property ItemLazyComponent screenFile: !internal.legalTermsAccepted ? legalTermsComponent
+                                                                : !uiModel ? null
+                                                                : modelType === UIModel.Kestrin ? kestrinComponent
+                                                                : modelType === UIModel.Solvarine ? solvarineComponent
+                                                                : App.deviceSearchDone ? noDeviceComponent
+                                                                : null
+                // The file of the screen to build ahead, or null.
+                readonly property ItemLazyComponent preparedFile: !internal.contentShown || !internal.legalTermsAccepted ? null
+                                                                  : App.settingUpModelType === UIModel.Kestrin ? kestrinComponent
+                                                                  : App.settingUpModelType === UIModel.Solvarine ? solvarineComponent
+                                                                  : App.deviceSearchDone ? noDeviceComponent
+                                                                  : null
+                // Each file's component is made once its file is chosen (ItemLazyComponent.wanted).
+                readonly property Component screen: screenFile ? screenFile.component : emptyComponent
 
                 objectName: "mainLoader"
                 focus: true
@@ -256,11 +266,7 @@ Window {
                 // once the device is ready it only takes in the device's values; otherwise the
                 // no-device screen, so that a device's removal brings it in the next frame and
                 // the device's screen never stays on view without its device.
-                prepared: !internal.contentShown || !internal.legalTermsAccepted ? null
-                          : App.settingUpModelType === UIModel.Kestrin ? kestrinComponent.get()
-                          : App.settingUpModelType === UIModel.Solvarine ? solvarineComponent.get()
-                          : App.deviceSearchDone ? noDeviceComponent.get()
-                          : null
+                prepared: preparedFile ? preparedFile.component : null
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.leftMargin: internal.contentMargin
@@ -355,15 +361,47 @@ Window {
         }
     }
 
-    // Made when first needed: the first frame does not wait for what it does not show.
-    ItemLazyComponent { id: titleBarWindowsComponent; file: "Widgets/WidgetTitleBarWindows.qml"; asynchronous: true }
-    ItemLazyComponent { id: titleBarMacOSComponent; file: "Widgets/WidgetTitleBarMacOS.qml"; asynchronous: true }
+    // Made when first needed: the first frame does not wait for what it does not show. A file
+    // chosen above (the title bar's, a screen's) is wanted while chosen; a popup's is asked for
+    // by the handler that opens it.
+    ItemLazyComponent {
+        id: titleBarWindowsComponent
+        file: "Widgets/WidgetTitleBarWindows.qml"
+        asynchronous: true
+        wanted: internal.titleBarFile === titleBarWindowsComponent
+    }
+    ItemLazyComponent {
+        id: titleBarMacOSComponent
+        file: "Widgets/WidgetTitleBarMacOS.qml"
+        asynchronous: true
+        wanted: internal.titleBarFile === titleBarMacOSComponent
+    }
     ItemLazyComponent { id: appSettingsComponent; file: "Popups/PopupAppSettings.qml" }
     ItemLazyComponent { id: notificationsComponent; file: "Popups/PopupNotifications.qml" }
-    ItemLazyComponent { id: noDeviceComponent; file: "Widgets/WidgetNoDevice.qml"; asynchronous: true }
-    ItemLazyComponent { id: kestrinComponent; file: "Widgets/WidgetKesMain.qml"; asynchronous: true }
-    ItemLazyComponent { id: solvarineComponent; file: "Widgets/WidgetSlvMain.qml"; asynchronous: true }
-    ItemLazyComponent { id: legalTermsComponent; file: "Widgets/WidgetLegalTerms.qml"; asynchronous: true }
+    ItemLazyComponent {
+        id: noDeviceComponent
+        file: "Widgets/WidgetNoDevice.qml"
+        asynchronous: true
+        wanted: mainLoader.screenFile === noDeviceComponent || mainLoader.preparedFile === noDeviceComponent
+    }
+    ItemLazyComponent {
+        id: kestrinComponent
+        file: "Widgets/WidgetKesMain.qml"
+        asynchronous: true
+        wanted: mainLoader.screenFile === kestrinComponent || mainLoader.preparedFile === kestrinComponent
+    }
+    ItemLazyComponent {
+        id: solvarineComponent
+        file: "Widgets/WidgetSlvMain.qml"
+        asynchronous: true
+        wanted: mainLoader.screenFile === solvarineComponent || mainLoader.preparedFile === solvarineComponent
+    }
+    ItemLazyComponent {
+        id: legalTermsComponent
+        file: "Widgets/WidgetLegalTerms.qml"
+        asynchronous: true
+        wanted: mainLoader.screenFile === legalTermsComponent || mainLoader.preparedFile === legalTermsComponent
+    }
     ItemLazyComponent { id: appUpdateDialog; file: "Dialogs/DlgAppUpdate.qml" }
     ItemLazyComponent { id: dlgPermissions; file: "Dialogs/DlgConfirmBox.qml" }
 
