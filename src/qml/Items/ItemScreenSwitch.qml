@@ -46,15 +46,12 @@ FocusScope {
     // next.
     property ScreenLoader shown: null
     property ScreenLoader pending: null
-    // True while the screen waiting is whole, and waits for the frame in which it comes.
-    property bool frameAsked: false
 
     // `framed`: called in a frame of the window, after its layout pass and before it is drawn, so
     // that the screen that comes is whole as drawn. A window that draws nothing (hidden) switches
     // at once.
     function update(framed) {
         const window = root.Window.window
-        frameAsked = false
         if (shown && !shown.retired && shown.sourceComponent === wanted) {
             pending = null
             prepareIn(other(shown))
@@ -82,7 +79,6 @@ FocusScope {
         // Whole, but the switch waits for a frame: one is asked for, since a screen built ahead
         // may change nothing that would bring one.
         if (!framed && window && window.visible) {
-            frameAsked = true
             window.update()
             return
         }
@@ -148,11 +144,11 @@ FocusScope {
         }
     }
 
-    // The frame asked for, once the screen waiting is whole: it comes in this frame, as drawn,
-    // unless something of it has started loading again meanwhile.
+    // Each frame drawn while a screen waits: one that is whole comes in it, as drawn. The frame
+    // that a picture's decoding brings may come before the watch's signal does.
     Connections {
         target: root.Window.window
-        enabled: root.frameAsked
+        enabled: root.pending !== null
 
         function onAfterAnimating() {
             if (root.pending)
