@@ -44,6 +44,25 @@ TestCase {
         }
     }
 
+    // A window not shown yet, which draws no frames: the main window before its first frame.
+    Component {
+        id: hiddenWindowComponent
+
+        Window {
+            property alias screenSwitch: hiddenSwitch
+
+            width: 200
+            height: 200
+            visible: false
+
+            ItemScreenSwitch {
+                id: hiddenSwitch
+
+                anchors.fill: parent
+            }
+        }
+    }
+
     property var screenSwitch: null
     // One entry per frame, after its layout pass: the screens on view in that frame.
     property var framesOnView: []
@@ -215,6 +234,35 @@ TestCase {
         screenSwitch.wanted = compiling
         waitForScreen("compiledApart")
         compare(names.length, 2, "the prepared screen comes")
+    }
+
+    // The timers below `object` that are running and repeat.
+    function repeatingTimers(object) {
+        let found = []
+        if (object instanceof Timer && object.running && object.repeat)
+            found.push(object)
+        const children = object.data ?? []
+        for (let i = 0; i < children.length; ++i)
+            found = found.concat(repeatingTimers(children[i]))
+        return found
+    }
+
+    // In a window that draws no frames, a screen waiting for its picture comes as soon as the
+    // picture's status changes, with nothing looking at it again and again meanwhile.
+    function test_screenComesUponItsPictureInAHiddenWindow() {
+        const window = createTemporaryObject(hiddenWindowComponent, testCase)
+        const hidden = window.screenSwitch
+        const screens = []
+        hidden.screenLoaded.connect(screen => screens.push(screen))
+        hidden.wanted = slowScreen
+        tryVerify(() => screens.length === 1)
+        verify(hidden.switching)
+        compare(hidden.item.objectName, "blank")
+        compare(repeatingTimers(hidden), [], "no timer polls the screen")
+        screens[0].ready = true
+        tryCompare(hidden, "item", screens[0], 5000, "the screen comes once its picture is given up")
+        verify(!hidden.switching)
+        compare(hidden.status, Loader.Ready)
     }
 
     function test_screensGetTheBottomRadius() {
