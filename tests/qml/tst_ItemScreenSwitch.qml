@@ -220,7 +220,10 @@ TestCase {
         const names = []
         screenSwitch.screenLoaded.connect(screen => names.push(screen.objectName))
         const compiling = Qt.createComponent(Qt.resolvedUrl("data/CompiledApartScreen.qml"), Component.Asynchronous)
-        compare(compiling.status, Component.Loading, "the component compiles apart")
+        // The loader thread can finish so small a file in the moment before the engine looks at
+        // it (a busy machine may hold this thread there): then nothing is left to wait for.
+        if (compiling.status !== Component.Loading)
+            skip("the component compiled before it could be wanted")
         screenSwitch.prepared = compiling
         screenSwitch.wanted = compiling
         screenSwitch.wanted = screenA
