@@ -1599,8 +1599,9 @@ private slots:
             expected << ImagePath(DeviceType::kestrin_2, "2.1.0", hw);
         expected.sort();
         QCOMPARE(asked, expected);
+        // The client may open a connection more than it then uses, while another frees.
         const QList<QByteArray> protocols = m_server->negotiatedProtocols();
-        QCOMPARE(protocols.size(), expected.size());
+        QVERIFY2(protocols.size() >= expected.size(), qPrintable(QString::number(protocols.size())));
         for (const QByteArray& protocol : protocols)
             QCOMPARE(protocol, QByteArray("http/1.1"));
     }
