@@ -51,7 +51,8 @@ Window {
         readonly property bool isFrameless: !isWindows && !isMacOS
         // Added, not or-ed, for the reason given at the resize areas (ItemWindowChrome).
         readonly property int flags: isFrameless ? Qt.Window + Qt.FramelessWindowHint : Qt.Window
-        readonly property Component titleBarComponent: isMacOS ? titleBarMacOSComponent.get() : titleBarWindowsComponent.get()
+        readonly property ItemLazyComponent titleBarFile: isMacOS ? titleBarMacOSComponent : titleBarWindowsComponent
+        readonly property Component titleBarComponent: titleBarFile ? titleBarFile.component : null
 
         // The window is shown once the title bar is whole, never without it; the content area below
         // it is empty until its first screen is whole. Neither is ever reset.
@@ -149,14 +150,35 @@ Window {
     // The application's first-frame event: what the first frame does not need waits for it.
     Component.onCompleted: App.watchFirstFrame(root)
 
-    // Polls until the title bar is whole (its pictures decode apart and tell no one when done),
-    // then waits 100 ms at most, without polling, for the screen being built.
+    // The title bar is looked at once loaded and set up, then again each time what it waited for
+    // (a loader still loading, a picture decoding on a thread of its own) changes status, until
+    // it is whole.
+    WholenessWatch {
+        id: titleBarWatch
+
+        function lookAtTitleBar() {
+            if (!internal.titleBarWhole && titleBarLoader.status === Loader.Ready)
+                internal.titleBarWhole = titleBarWatch.look(titleBarLoader.item as Item)
+        }
+
+        onProgressed: titleBarWatch.lookAtTitleBar()
+    }
+
+    Connections {
+        target: titleBarLoader
+
+        // After the loader's own handler, which sets the title bar up: that one was connected
+        // first, as the loader was made.
+        function onLoaded() {
+            titleBarWatch.lookAtTitleBar()
+        }
+    }
+
+    // Once the title bar is whole, the window waits 100 ms at most for the screen being built.
     Timer {
-        interval: internal.titleBarWhole ? 100 : 1
-        repeat: !internal.titleBarWhole
-        running: !internal.contentShown && titleBarLoader.status === Loader.Ready
-        onTriggered: internal.titleBarWhole ? internal.showContent()
-                                            : (internal.titleBarWhole = mainLoader.isWhole(titleBarLoader.item))
+        interval: 100
+        running: internal.titleBarWhole && !internal.contentShown
+        onTriggered: internal.showContent()
     }
 
     // The tray icon and its menu come with the application's first-frame event (which also comes
@@ -198,7 +220,9 @@ Window {
             opacity: internal.contentShown ? 1 : 0
             enabled: internal.contentShown
             anchors.fill: parent
-            anchors.margins: mainRect.border.width
+            // On whole pixels of the screen: on a scaled one, a content area starting mid-pixel
+            // leaves a pixel column between the side menu's and the page's clips unpainted.
+            anchors.margins: Math.ceil(mainRect.border.width * Screen.devicePixelRatio) / Screen.devicePixelRatio
             spacing: 0
 
             Loader {
@@ -233,12 +257,21 @@ Window {
 
                 readonly property UIModel uiModel: App.uiModel
                 readonly property int modelType: uiModel ? uiModel.type : UIModel.Unknown
-                readonly property Component screen: !internal.legalTermsAccepted ? legalTermsComponent.get()
-                                                    : !uiModel ? emptyComponent
-                                                    : modelType === UIModel.Kestrin ? kestrinComponent.get()
-                                                    : modelType === UIModel.Solvarine ? solvarineComponent.get()
-                                                    : App.deviceSearchDone ? noDeviceComponent.get()
-                                                    : emptyComponent
+                // The file of the screen to show; null for the empty one.
+                readonly property ItemLazyComponent screenFile: !internal.legalTermsAccepted ? legalTermsComponent
+                                                                : !uiModel ? null
+                                                                : modelType === UIModel.Kestrin ? kestrinComponent
+                                                                : modelType === UIModel.Solvarine ? solvarineComponent
+                                                                : App.deviceSearchDone ? noDeviceComponent
+                                                                : null
+                // The file of the screen to build ahead, or null.
+                readonly property ItemLazyComponent preparedFile: !internal.contentShown || !internal.legalTermsAccepted ? null
+                                                                  : App.settingUpModelType === UIModel.Kestrin ? kestrinComponent
+                                                                  : App.settingUpModelType === UIModel.Solvarine ? solvarineComponent
+                                                                  : App.deviceSearchDone ? noDeviceComponent
+                                                                  : null
+                // Each file's component is made once its file is chosen (ItemLazyComponent.wanted).
+                readonly property Component screen: screenFile ? screenFile.component : emptyComponent
 
                 objectName: "mainLoader"
                 focus: true
@@ -252,11 +285,7 @@ Window {
                 // once the device is ready it only takes in the device's values; otherwise the
                 // no-device screen, so that a device's removal brings it in the next frame and
                 // the device's screen never stays on view without its device.
-                prepared: !internal.contentShown || !internal.legalTermsAccepted ? null
-                          : App.settingUpModelType === UIModel.Kestrin ? kestrinComponent.get()
-                          : App.settingUpModelType === UIModel.Solvarine ? solvarineComponent.get()
-                          : App.deviceSearchDone ? noDeviceComponent.get()
-                          : null
+                prepared: preparedFile ? preparedFile.component : null
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.leftMargin: internal.contentMargin
@@ -381,15 +410,47 @@ Window {
         }
     }
 
-    // Made when first needed: the first frame does not wait for what it does not show.
-    ItemLazyComponent { id: titleBarWindowsComponent; file: "Widgets/WidgetTitleBarWindows.qml"; asynchronous: true }
-    ItemLazyComponent { id: titleBarMacOSComponent; file: "Widgets/WidgetTitleBarMacOS.qml"; asynchronous: true }
+    // Made when first needed: the first frame does not wait for what it does not show. A file
+    // chosen above (the title bar's, a screen's) is wanted while chosen; a popup's is asked for
+    // by the handler that opens it.
+    ItemLazyComponent {
+        id: titleBarWindowsComponent
+        file: "Widgets/WidgetTitleBarWindows.qml"
+        asynchronous: true
+        wanted: internal.titleBarFile === titleBarWindowsComponent
+    }
+    ItemLazyComponent {
+        id: titleBarMacOSComponent
+        file: "Widgets/WidgetTitleBarMacOS.qml"
+        asynchronous: true
+        wanted: internal.titleBarFile === titleBarMacOSComponent
+    }
     ItemLazyComponent { id: appSettingsComponent; file: "Popups/PopupAppSettings.qml" }
     ItemLazyComponent { id: notificationsComponent; file: "Popups/PopupNotifications.qml" }
-    ItemLazyComponent { id: noDeviceComponent; file: "Widgets/WidgetNoDevice.qml"; asynchronous: true }
-    ItemLazyComponent { id: kestrinComponent; file: "Widgets/WidgetKesMain.qml"; asynchronous: true }
-    ItemLazyComponent { id: solvarineComponent; file: "Widgets/WidgetSlvMain.qml"; asynchronous: true }
-    ItemLazyComponent { id: legalTermsComponent; file: "Widgets/WidgetLegalTerms.qml"; asynchronous: true }
+    ItemLazyComponent {
+        id: noDeviceComponent
+        file: "Widgets/WidgetNoDevice.qml"
+        asynchronous: true
+        wanted: mainLoader.screenFile === noDeviceComponent || mainLoader.preparedFile === noDeviceComponent
+    }
+    ItemLazyComponent {
+        id: kestrinComponent
+        file: "Widgets/WidgetKesMain.qml"
+        asynchronous: true
+        wanted: mainLoader.screenFile === kestrinComponent || mainLoader.preparedFile === kestrinComponent
+    }
+    ItemLazyComponent {
+        id: solvarineComponent
+        file: "Widgets/WidgetSlvMain.qml"
+        asynchronous: true
+        wanted: mainLoader.screenFile === solvarineComponent || mainLoader.preparedFile === solvarineComponent
+    }
+    ItemLazyComponent {
+        id: legalTermsComponent
+        file: "Widgets/WidgetLegalTerms.qml"
+        asynchronous: true
+        wanted: mainLoader.screenFile === legalTermsComponent || mainLoader.preparedFile === legalTermsComponent
+    }
     ItemLazyComponent { id: appUpdateDialog; file: "Dialogs/DlgAppUpdate.qml" }
     ItemLazyComponent { id: dlgPermissions; file: "Dialogs/DlgConfirmBox.qml" }
 

@@ -66,6 +66,22 @@ struct EndToEnd : KestrinModelRig {
     }
 };
 
+// The user pulls the cable out as soon as the headset's voice prompts are silenced (after an EQ
+// change), looking for that write for up to 10 s.
+std::thread UnplugOnceSilenced(const std::shared_ptr<Headset>& headset)
+{
+    return std::thread([headset] {
+        for (int wait = 0; wait < 2000; ++wait) {
+            const auto log = Kestrin::DecodedLog(*headset);
+            if (std::find(log.begin(), log.end(), "set vp_level 0") != log.end()) {
+                Unplug(headset);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
 } // namespace
 
 using ModelChange = std::function<bool(KestrinDeviceModel&)>;
@@ -470,16 +486,7 @@ void TestKestrinDeviceE2e::voicePromptLevelLostToAnUnplugComesBack()
 
     // The cable comes out as soon as the prompts are silenced.
     const std::shared_ptr<Headset> first = e2e.rig.headset;
-    std::thread user([first] {
-        for (int wait = 0; wait < 2000; ++wait) {
-            const auto log = Kestrin::DecodedLog(*first);
-            if (std::find(log.begin(), log.end(), "set vp_level 0") != log.end()) {
-                Unplug(first);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+    std::thread user = UnplugOnceSilenced(first);
     QVERIFY(e2e.model->setEqBandGain(8, 4, -6));
     e2e.timers->advance(c_queueTickMs);
     user.join();
@@ -538,16 +545,7 @@ void TestKestrinDeviceE2e::voicePromptLevelChosenMeanwhileIsKept()
     QVERIFY(e2e.readPreset(8));
 
     const std::shared_ptr<Headset> first = e2e.rig.headset;
-    std::thread user([first] {
-        for (int wait = 0; wait < 2000; ++wait) {
-            const auto log = Kestrin::DecodedLog(*first);
-            if (std::find(log.begin(), log.end(), "set vp_level 0") != log.end()) {
-                Unplug(first);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+    std::thread user = UnplugOnceSilenced(first);
     QVERIFY(e2e.model->setEqBandGain(8, 4, -6));
     if (choice != Choice::Afterward)
         QVERIFY(e2e.model->setVpLevel(uint8_t(chosen)));

@@ -91,6 +91,9 @@ private:
     // A left click at the centre of the item's visible part, as the user makes it.
     void click(QQuickItem* item, QPointF at = QPointF(-1, -1)) const;
     QQuickItem* page(const char* name) const;
+    // The Settings page, the one around its item of that name: the Equalizer page has items of
+    // the same names.
+    QQuickItem* settingsPage(const char* itemName) const;
     void openPairingOnDongleAlone(QQuickItem*& settingsPage, QPointer<QObject>& dialog);
     // With VELMOR_SCREENSHOT_DIR set (a run on a real X server, for a person to look at): a
     // picture of the whole screen, window manager included, once the window has drawn.
@@ -156,6 +159,14 @@ QQuickItem* TestE2eMainWindow::page(const char* name) const
     return find(name, loaded("mainLoader"));
 }
 
+QQuickItem* TestE2eMainWindow::settingsPage(const char* itemName) const
+{
+    QQuickItem* item = page(itemName);
+    while (item && !IsA(item, "WidgetKesTabProductSettings"))
+        item = item->parentItem();
+    return item;
+}
+
 // The headset swapped for a dongle alone, whose settings page offers pairing: a click on it opens
 // the pairing dialog.
 void TestE2eMainWindow::openPairingOnDongleAlone(QQuickItem*& settingsPage, QPointer<QObject>& dialog)
@@ -165,9 +176,7 @@ void TestE2eMainWindow::openPairingOnDongleAlone(QQuickItem*& settingsPage, QPoi
     m_headset = PlugDongleWithoutHeadset(0x4B28, &m_state);
     QTRY_VERIFY_WITH_TIMEOUT(IsA(loaded("mainLoader"), "WidgetKesMain"), WaitMs);
     QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 4);
-    settingsPage = page("pairButton");
-    while (settingsPage && !IsA(settingsPage, "WidgetKesTabProductSettings"))
-        settingsPage = settingsPage->parentItem();
+    settingsPage = this->settingsPage("pairButton");
     QVERIFY(settingsPage);
     click(find("pairButton", settingsPage));
     dialog = find("popupLoader", settingsPage)->property("item").value<QObject*>();
@@ -487,10 +496,7 @@ void TestE2eMainWindow::factoryResetThroughItsDialog()
     QVERIFY(vpSlider->property("value").toDouble() != shownAtFactory);
 
     // Reset, then the dialog's own confirm button.
-    // The Equalizer page has items of the same names: look inside the Settings page only.
-    QQuickItem* settingsPage = page("deviceSettings");
-    while (settingsPage && !IsA(settingsPage, "WidgetKesTabProductSettings"))
-        settingsPage = settingsPage->parentItem();
+    QQuickItem* settingsPage = this->settingsPage("deviceSettings");
     QVERIFY(settingsPage);
     click(find("resetButton", settingsPage));
     QObject* dialog = find("popupLoader", settingsPage)->property("item").value<QObject*>();
@@ -513,9 +519,7 @@ void TestE2eMainWindow::factoryResetConfirmedAsTheHeadsetLeaves()
 {
     click(page("menuItem4"));
     QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 4);
-    QQuickItem* settingsPage = page("deviceSettings");
-    while (settingsPage && !IsA(settingsPage, "WidgetKesTabProductSettings"))
-        settingsPage = settingsPage->parentItem();
+    QQuickItem* settingsPage = this->settingsPage("deviceSettings");
     QVERIFY(settingsPage);
     click(find("resetButton", settingsPage));
     QObject* dialog = find("popupLoader", settingsPage)->property("item").value<QObject*>();

@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 using namespace HidEmu;
 using namespace TestSupport;
@@ -467,10 +468,20 @@ void TestE2eSmallScreens::settingsDrawerFits()
 // every page.
 void TestE2eSmallScreens::pagesDrawNoStrayLines()
 {
-    const std::pair<int, const char*> pages[] = {
-        {0, "WidgetKesTabSound"}, {1, "WidgetKesTabEq"}, {4, "WidgetKesTabProductSettings"}};
-    for (const auto& [entry, type] : pages) {
-        QVERIFY2(showPage(entry, type), type);
+    // The last case moves the Sound page across until a tile lies against the side menu, where
+    // the menu's and the page's clips meet.
+    const std::tuple<int, const char*, bool> pages[] = {{0, "WidgetKesTabSound", false},
+                                                        {1, "WidgetKesTabEq", false},
+                                                        {4, "WidgetKesTabProductSettings", false},
+                                                        {0, "WidgetKesTabSound", true}};
+    for (const auto& [entry, type, scrolled] : pages) {
+        QQuickItem* page = showPage(entry, type);
+        QVERIFY2(page, type);
+        if (scrolled) {
+            QQuickItem* group = FindVisual(page, QStringLiteral("micFilterGroup"));
+            QVERIFY(group);
+            QVERIFY(wheelIntoSight(groupButton(group, QStringLiteral("High"))));
+        }
         QSignalSpy swapped(window(), &QQuickWindow::frameSwapped);
         window()->update();
         QVERIFY(swapped.wait(WaitMs));

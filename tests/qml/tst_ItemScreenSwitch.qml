@@ -44,6 +44,25 @@ TestCase {
         }
     }
 
+    // A window not shown yet, which draws no frames: the main window before its first frame.
+    Component {
+        id: hiddenWindowComponent
+
+        Window {
+            property alias screenSwitch: hiddenSwitch
+
+            width: 200
+            height: 200
+            visible: false
+
+            ItemScreenSwitch {
+                id: hiddenSwitch
+
+                anchors.fill: parent
+            }
+        }
+    }
+
     property var screenSwitch: null
     // One entry per frame, after its layout pass: the screens on view in that frame.
     property var framesOnView: []
@@ -201,7 +220,10 @@ TestCase {
         const names = []
         screenSwitch.screenLoaded.connect(screen => names.push(screen.objectName))
         const compiling = Qt.createComponent(Qt.resolvedUrl("data/CompiledApartScreen.qml"), Component.Asynchronous)
-        compare(compiling.status, Component.Loading, "the component compiles apart")
+        // The loader thread can finish so small a file in the moment before the engine looks at
+        // it (a busy machine may hold this thread there): then nothing is left to wait for.
+        if (compiling.status !== Component.Loading)
+            skip("the component compiled before it could be wanted")
         screenSwitch.prepared = compiling
         screenSwitch.wanted = compiling
         screenSwitch.wanted = screenA
@@ -215,6 +237,35 @@ TestCase {
         screenSwitch.wanted = compiling
         waitForScreen("compiledApart")
         compare(names.length, 2, "the prepared screen comes")
+    }
+
+    // The timers below `object` that are running and repeat.
+    function repeatingTimers(object) {
+        let found = []
+        if (object instanceof Timer && object.running && object.repeat)
+            found.push(object)
+        const children = object.data ?? []
+        for (let i = 0; i < children.length; ++i)
+            found = found.concat(repeatingTimers(children[i]))
+        return found
+    }
+
+    // In a window that draws no frames, a screen waiting for its picture comes as soon as the
+    // picture's status changes, with nothing looking at it again and again meanwhile.
+    function test_screenComesUponItsPictureInAHiddenWindow() {
+        const window = createTemporaryObject(hiddenWindowComponent, testCase)
+        const hidden = window.screenSwitch
+        const screens = []
+        hidden.screenLoaded.connect(screen => screens.push(screen))
+        hidden.wanted = slowScreen
+        tryVerify(() => screens.length === 1)
+        verify(hidden.switching)
+        compare(hidden.item.objectName, "blank")
+        compare(repeatingTimers(hidden), [], "no timer polls the screen")
+        screens[0].ready = true
+        tryCompare(hidden, "item", screens[0], 5000, "the screen comes once its picture is given up")
+        verify(!hidden.switching)
+        compare(hidden.status, Loader.Ready)
     }
 
     function test_screensGetTheBottomRadius() {

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Velmor
 
 // A place that shows one screen at a time and switches between them without ever showing one
 // half-built. A new screen is built apart, unseen (opacity 0: laid out, and its pictures loading,
@@ -38,19 +39,7 @@ FocusScope {
     // False while `item`, or a part of it on view, is still being built or laid out: a loader
     // still loading, a picture still decoding.
     function isWhole(item) {
-        if (!item)
-            return false
-        if (!item.visible)
-            return true
-        if (item instanceof Loader && item.status === Loader.Loading)
-            return false
-        if (item instanceof Image && item.status === Image.Loading)
-            return false
-        for (let i = 0; i < item.children.length; ++i) {
-            if (!isWhole(item.children[i]))
-                return false
-        }
-        return true
+        return pendingWatch.isWhole(item)
     }
 
     // The place whose screen is on view (null before the first), and the one that builds the
@@ -83,7 +72,9 @@ FocusScope {
         // Nothing on view yet (the start): the other place prepares meanwhile.
         if (!shown)
             prepareIn(other(next))
-        if (next.sourceComponent !== wanted || next.status !== Loader.Ready || !isWhole(next.item))
+        // Not whole yet: looked at again once what it waits for has changed (pendingWatch).
+        const built = next.sourceComponent === wanted && next.status === Loader.Ready
+        if (!pendingWatch.look(built ? next.item as Item : null))
             return
         // Whole, but the switch waits for a frame: one is asked for, since a screen built ahead
         // may change nothing that would bring one.
@@ -142,7 +133,19 @@ FocusScope {
         }
     }
 
-    // Each frame while a screen waits to come on view.
+    // The screen waiting is looked at again as soon as a loader or picture that held it up
+    // changes status: a picture decodes on a thread of its own and says so only that way.
+    WholenessWatch {
+        id: pendingWatch
+
+        onProgressed: {
+            if (root.pending)
+                root.update(false)
+        }
+    }
+
+    // Each frame drawn while a screen waits: one that is whole comes in it, as drawn. The frame
+    // that a picture's decoding brings may come before the watch's signal does.
     Connections {
         target: root.Window.window
         enabled: root.pending !== null
@@ -153,14 +156,15 @@ FocusScope {
         }
     }
 
-    // A window not shown yet draws no frames: a screen that waits for its pictures is looked at
-    // again every few milliseconds instead (a picture decodes on a thread of its own and tells
-    // no one when it is done).
-    Timer {
-        interval: 2
-        repeat: true
-        running: root.pending !== null && root.Window.visibility === Window.Hidden
-        onTriggered: root.update(false)
+    Connections {
+        target: root.Window.window
+
+        // A window that stops drawing takes a whole screen at once, rather than waiting for a
+        // frame that does not come.
+        function onVisibleChanged() {
+            if (root.pending)
+                root.update(false)
+        }
     }
 
     ScreenLoader { id: placeA }

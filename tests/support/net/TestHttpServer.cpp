@@ -218,8 +218,7 @@ void TestHttpServer::respond(QTcpSocket* socket, const QString& path, bool relea
     }
     switch (released && route.fault == Fault::Held ? Fault::None : route.fault) {
     case Fault::None:
-        socket->write(Head(200, route.body.size(), QByteArray(), route.contentType) + route.body);
-        socket->disconnectFromHost();
+        sendPaced(socket, Head(200, route.body.size(), QByteArray(), route.contentType), route.body);
         break;
     case Fault::NotFound:
         socket->write(Head(404, 0));
@@ -314,6 +313,35 @@ void TestHttpServer::sendEndlessly(QTcpSocket* socket, const QString& path)
         --m_endlessRunning;
     });
     pump->start();
+}
+
+void TestHttpServer::sendPaced(QTcpSocket* socket, const QByteArray& head, const QByteArray& body)
+{
+    // A large body goes out a piece at a time as the client reads it, as a real server's does:
+    // written at once, it would be encrypted whole before the server answers anyone else, and
+    // on a busy machine the other requests then wait for their first byte longer than a
+    // client's idle limit.
+    constexpr qsizetype PieceSize = 256 * 1024;
+    if (body.size() <= PieceSize) {
+        socket->write(head + body);
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(head);
+    auto sent = std::make_shared<qsizetype>(0);
+    auto topUp = [socket, body, sent] {
+        auto* ssl = qobject_cast<QSslSocket*>(socket);
+        while (*sent < body.size() && socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0) < PieceSize) {
+            socket->write(body.mid(*sent, PieceSize));
+            *sent += PieceSize;
+        }
+        if (*sent >= body.size() && socket->state() == QAbstractSocket::ConnectedState)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket))
+        connect(ssl, &QSslSocket::encryptedBytesWritten, socket, topUp);
+    topUp();
 }
 
 void TestHttpServer::sendSlowly(QTcpSocket* socket, const QByteArray& body)

@@ -109,6 +109,7 @@ private:
     void onReadyRead(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const QString& path, bool released);
     void sendSlowly(QTcpSocket* socket, const QByteArray& body);
+    void sendPaced(QTcpSocket* socket, const QByteArray& head, const QByteArray& body);
     void sendEndlessly(QTcpSocket* socket, const QString& path);
 
     QTcpServer* m_server;
