@@ -1,9 +1,9 @@
-# The QML lint knows the native types that the screens name, and the types of what the window loads:
-# a misspelled member of App, of the theme, of a UI model or of a mediator, or of a title bar,
-# drawer or screen that the main window loads, fails scripts/qmllint.sh. Runs the lint on a scratch
-# copy of the module's files, first as they are (it must pass), then with one misspelling in each
-# of a few places (it must fail and name each one). The lint stops reading a function at its first
-# fault, so no two cases share a function.
+# The QML lint knows the native types that the screens name, and the types of what the window and
+# the pages load: a misspelled member of App, of the theme, of a UI model or of a mediator, of a
+# title bar, drawer, screen or dialog that is loaded, or of a typed parameter or list, fails
+# scripts/qmllint.sh. Runs the lint on a scratch copy of the module's files, first as they are (it
+# must pass), then with one misspelling in each of a few places (it must fail and name each one).
+# The lint reports only the first faulty write of a function, so no two cases share a function.
 # -DSOURCE=<source tree> -DBUILD=<configured and built tree> -DWORK=<scratch folder>
 
 # file, text in the file, the same text misspelled, what the lint must say
