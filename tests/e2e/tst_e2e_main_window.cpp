@@ -94,6 +94,8 @@ private:
     // The Settings page, the one around its item of that name: the Equalizer page has items of
     // the same names.
     QQuickItem* settingsPage(const char* itemName) const;
+    // Clicks the Settings page's Reset; the factory-reset box once open, or null.
+    QObject* openFactoryResetBox();
     void openPairingOnDongleAlone(QQuickItem*& settingsPage, QPointer<QObject>& dialog);
     // With VELMOR_SCREENSHOT_DIR set (a run on a real X server, for a person to look at): a
     // picture of the whole screen, window manager included, once the window has drawn.
@@ -165,6 +167,18 @@ QQuickItem* TestE2eMainWindow::settingsPage(const char* itemName) const
     while (item && !IsA(item, "WidgetKesTabProductSettings"))
         item = item->parentItem();
     return item;
+}
+
+QObject* TestE2eMainWindow::openFactoryResetBox()
+{
+    QQuickItem* page = settingsPage("deviceSettings");
+    if (!page)
+        return nullptr;
+    click(find("resetButton", page));
+    QObject* dialog = find("popupLoader", page)->property("item").value<QObject*>();
+    if (!IsA(dialog, "DlgFactoryReset") || !QTest::qWaitFor([dialog] { return dialog->property("opened").toBool(); }))
+        return nullptr;
+    return dialog;
 }
 
 // The headset swapped for a dongle alone, whose settings page offers pairing: a click on it opens
@@ -496,12 +510,8 @@ void TestE2eMainWindow::factoryResetThroughItsDialog()
     QVERIFY(vpSlider->property("value").toDouble() != shownAtFactory);
 
     // Reset, then the dialog's own confirm button.
-    QQuickItem* settingsPage = this->settingsPage("deviceSettings");
-    QVERIFY(settingsPage);
-    click(find("resetButton", settingsPage));
-    QObject* dialog = find("popupLoader", settingsPage)->property("item").value<QObject*>();
-    QVERIFY(IsA(dialog, "DlgFactoryReset"));
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    QObject* dialog = openFactoryResetBox();
+    QVERIFY(dialog);
     QCOMPARE(m_state->factoryResets, 0);
     click(find("confirmButton", dialog));
     QTRY_COMPARE_WITH_TIMEOUT(m_state->factoryResets, 1, WaitMs);
@@ -519,12 +529,8 @@ void TestE2eMainWindow::factoryResetConfirmedAsTheHeadsetLeaves()
 {
     click(page("menuItem4"));
     QTRY_COMPARE(page("pages")->property("currentIndex").toInt(), 4);
-    QQuickItem* settingsPage = this->settingsPage("deviceSettings");
-    QVERIFY(settingsPage);
-    click(find("resetButton", settingsPage));
-    QObject* dialog = find("popupLoader", settingsPage)->property("item").value<QObject*>();
-    QVERIFY(IsA(dialog, "DlgFactoryReset"));
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    QObject* dialog = openFactoryResetBox();
+    QVERIFY(dialog);
     QQuickItem* confirm = find("confirmButton", dialog);
     QVERIFY(confirm);
     const QPoint confirmAt = confirm->mapToScene(QPointF(confirm->width() / 2, confirm->height() / 2)).toPoint();
